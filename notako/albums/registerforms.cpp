@@ -1,0 +1,3 @@
+#include "registerforms.h"
+
+void Albums::registerForms() {}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "status.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVarLengthArray>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace db {
+
+class Connection;
+class Binding;
+
+// A bound data source: one result set over the database, with a current row,
+// moves, append, edit, update and delete, and the controls bound to it.
+//
+// The record source is a table name or a SELECT. Its membership is fixed when
+// it is refreshed (plus rows appended through this source); rows that others
+// append appear only after the next refresh, and a member row that another
+// source deleted fails to read. Results over tables are updatable, also over a
+// join (an edit goes to the table its column comes from); DISTINCT and
+// aggregate results are read-only. A table source fetches its rows lazily;
+// the rows of a SELECT are read as they are needed.
+class DataSource : public QObject {
+    Q_OBJECT
+public:
+    explicit DataSource(const QString &name, QObject *parent = nullptr);
+    ~DataSource() override;
+
+    void setDatabaseName(const QString &path);
+    QString databaseName() const { return m_databaseName; }
+    // A table name, or a SELECT in the suite's SQL dialect (TOP n allowed).
+    void setRecordSource(const QString &recordSource);
+    QString recordSource() const { return m_recordSource; }
+    // Text values for the statement's ? placeholders; kept until replaced.
+    void setParameters(const QVariantList &parameters);
+
+    // Writes pending edits, runs the record source, makes the first row current.
+    Status refresh();
+    // Writes pending edits and releases the result (the form is closing).
+    Status close();
+    bool isOpen() const;
+    bool isReadOnly() const;
+    int refreshCount() const { return m_refreshCount; }
+
+    // Fields of the result, in order.
+    int fieldCount() const;
+    QString fieldName(int column) const;
+    int fieldIndex(const QString &name) const; // -1 when there is none
+
+    // Position.
+    bool bof() const;
+    bool eof() const;
+    bool hasCurrentRow() const;
+    int currentRow() const; // -1 when there is no current row
+    // Rows known so far; more may come (canFetchMore) for lazily read sources.
+    int rowCount() const;
+    bool canFetchMore() const;
+    void fetchMore();
+    void fetchAll();
+
+    // Every move first writes the pending edits of the row it leaves; when that
+    // write fails the move does not happen.
+    Status moveFirst();
+    Status movePrevious(); // past the first row: before-first, no error
+    Status moveNext();     // past the last row: after-last, no error
+    Status moveLast();
+    Status moveTo(int row);
+
+    Result<QVariant> value(int column) const;
+    Result<QVariant> value(const QString &field) const;
+    Result<QVariant> valueAt(int row, int column) const;
+
+    // Append, in two steps as the forms use it: addNew() starts a blank row
+    // (which becomes current, shown blank), update() stores it; the database
+    // numbers its key and the row joins this source's rows at the end. After
+    // update() the row current before addNew() is current again.
+    Status addNew();
+    bool isAdding() const;
+    // Edit the current row: setField() changes a column of the edit buffer,
+    // update() stores it, cancelUpdate() drops it.
+    Status setField(int column, const QVariant &value);
+    Status setField(const QString &field, const QVariant &value);
+    Status update();
+    void cancelUpdate();
+    bool hasPendingEdits() const;
+    // Deletes the current row; there is no current row until the next move.
+    Status remove();
+
+    // Bound controls.
+    void addBinding(std::unique_ptr<Binding> binding);
+    // Writes the bound controls' changed values (and pending edits) into the
+    // current row, or stores the row being added.
+    Status saveBoundControls();
+    // Shows the current row's stored values again, dropping unsaved changes.
+    void restoreBoundControls();
+    // What every move and the closing of the form do first.
+    Status writePendingEdits();
+
+signals:
+    // The result was re-run, closed or extended: views rebuild.
+    void resultReset();
+    void rowsAppended(int first, int last);
+    void rowRemoved(int row);
+    // Stored values may have changed (this or another source wrote).
+    void valuesChanged();
+    void currentRowChanged();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    QString m_databaseName;
+    QString m_recordSource;
+    int m_refreshCount = 0;
+};
+
+// A control bound to one field of a data source.
+class Binding {
+public:
+    explicit Binding(QString field) : m_field(std::move(field)) {}
+    virtual ~Binding() = default;
+    const QString &field() const { return m_field; }
+    // Shows a stored value (null shows as empty); clears the changed mark.
+    virtual void show(const QVariant &value) = 0;
+    virtual QVariant read() const = 0;
+    // Whether the user changed the value since it was last shown.
+    virtual bool isChanged() const = 0;
+    virtual void clearChanged() = 0;
+    // Marks the value as changed, as typing would: for values set by code that
+    // must be stored (the album-number fill).
+    virtual void markChanged() = 0;
+    virtual bool isAlive() const = 0;
+
+private:
+    QString m_field;
+};
+
+} // namespace db

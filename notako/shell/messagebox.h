@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Every message box of NOTAKO goes through here, so tests can answer them.
+namespace MessageBox {
+
+enum Style : int {
+    PlainOk = 0,           // OK only, no icon
+    QuestionYesNo = 36,    // question icon, Yes and No
+    ExclamationOk = 48,    // exclamation icon, OK
+};
+
+enum class Answer { Ok, Yes, No };
+
+// Shows a modal box and returns the button pressed. An empty title means the
+// application's title ("ノタコ"). The text is kept exactly as given (CR or CR LF
+// between lines); each break is shown as a new line.
+Answer show(const QString &text, int style = PlainOk, const QString &title = QString());
+
+struct Shown {
+    QString text;
+    int style = PlainOk;
+    QString title; // the title actually used, never empty
+};
+
+// While one of these exists, no box is shown: each call is recorded and answered
+// from the queue (an empty queue answers Ok for OK boxes and No for Yes/No boxes).
+class ScriptedAnswerer {
+public:
+    ScriptedAnswerer();
+    ~ScriptedAnswerer();
+    ScriptedAnswerer(const ScriptedAnswerer &) = delete;
+    ScriptedAnswerer &operator=(const ScriptedAnswerer &) = delete;
+
+    void queue(Answer answer);
+    const QList<Shown> &shown() const;
+    void clear();
+};
+
+} // namespace MessageBox
