@@ -1,1 +1,240 @@
+#include "connection.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace db {
+
+namespace {
+int g_busyTimeoutMs = 3000;
+
+QHash<QString, std::weak_ptr<Connection>> &openConnections() {
+    static QHash<QString, std::weak_ptr<Connection>> connections;
+    return connections;
+}
+
+Status::Kind kindOf(int resultCode) {
+    switch (resultCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Status::Kind::Busy;
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+        return Status::Kind::NotOpen;
+    default:
+        return Status::Kind::Sql;
+    }
+}
+} // namespace
+
+void Connection::setBusyTimeout(int milliseconds) {
+    g_busyTimeoutMs = milliseconds;
+}
+int Connection::busyTimeout() {
+    return g_busyTimeoutMs;
+}
+
+std::shared_ptr<Connection> Connection::open(const QString &path, Status *status) {
+    const QString key = QFileInfo(path).absoluteFilePath();
+    if (auto existing = openConnections().value(key).lock()) {
+        *status = Status::success();
+        return existing;
+    }
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        *status =
+            Status::failure(Status::Kind::NotOpen, u"データベース %1 がありません。"_s.arg(path));
+        return nullptr;
+    }
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (rc != SQLITE_OK) {
+        *status = Status::failure(kindOf(rc), QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_close(handle);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(handle, g_busyTimeoutMs);
+    std::shared_ptr<Connection> connection(new Connection(handle, key));
+    // Reading the schema proves the file is a database and not locked away.
+    *status = connection->exec(u"PRAGMA synchronous=FULL; SELECT count(*) FROM sqlite_master;"_s);
+    if (!status->ok())
+        return nullptr;
+    openConnections().insert(key, connection);
+    return connection;
+}
+
+Connection::Connection(sqlite3 *handle, QString path)
+    : m_handle(handle)
+    , m_path(std::move(path)) {
+    sqlite3_update_hook(m_handle, &Connection::updateHook, this);
+}
+
+Connection::~Connection() {
+    auto &connections = openConnections();
+    auto it = connections.find(m_path);
+    if (it != connections.end() && it->expired())
+        connections.erase(it);
+    sqlite3_close_v2(m_handle);
+}
+
+void Connection::updateHook(void *self, int, const char *, const char *table, qint64) {
+    // Runs inside sqlite3_step: listeners only mark what they cached as stale.
+    emit static_cast<Connection *>(self)->tableChanged(QString::fromUtf8(table));
+}
+
+Status Connection::failure(int resultCode) const {
+    return Status::failure(kindOf(resultCode), QString::fromUtf8(sqlite3_errmsg(m_handle)));
+}
+
+Status Connection::exec(const QString &sql) {
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_exec(m_handle, utf8.constData(), nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? Status::success() : failure(rc);
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(m_stmt);
+}
+
+Statement::Statement(Statement &&other) noexcept
+    : m_stmt(std::exchange(other.m_stmt, nullptr))
+    , m_connection(other.m_connection) {}
+
+Statement &Statement::operator=(Statement &&other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_connection = other.m_connection;
+    }
+    return *this;
+}
+
+Status Statement::prepare(Connection &connection, const QString &sql) {
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    m_connection = &connection;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(connection.handle(), utf8.constData(), int(utf8.size()),
+                                      &m_stmt, nullptr);
+    if (rc != SQLITE_OK)
+        return connection.failure(rc);
+    if (!m_stmt)
+        return Status::failure(Status::Kind::Sql, u"empty statement"_s);
+    return Status::success();
+}
+
+Status Statement::bind(const QVariantList &values) {
+    for (int i = 0; i < values.size(); ++i) {
+        if (Status status = bind(i + 1, values.at(i)); !status)
+            return status;
+    }
+    return Status::success();
+}
+
+Status Statement::bind(int position, const QVariant &value) {
+    int rc;
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, position);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(m_stmt, position, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(m_stmt, position, value.toDouble());
+            break;
+        case QMetaType::QDate:
+            rc = sqlite3_bind_text(m_stmt, position,
+                                   value.toDate().toString(Qt::ISODate).toUtf8().constData(), -1,
+                                   SQLITE_TRANSIENT);
+            break;
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text(m_stmt, position, text.constData(), int(text.size()),
+                                   SQLITE_TRANSIENT);
+        }
+        }
+    }
+    return rc == SQLITE_OK ? Status::success() : m_connection->failure(rc);
+}
+
+int Statement::step() {
+    return sqlite3_step(m_stmt);
+}
+
+Status Statement::run() {
+    int rc;
+    while ((rc = step()) == SQLITE_ROW) {
+    }
+    return rc == SQLITE_DONE ? Status::success() : m_connection->failure(rc);
+}
+
+Status Statement::reset() {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    return Status::success();
+}
+
+int Statement::columnCount() const {
+    return sqlite3_column_count(m_stmt);
+}
+
+QVariant Statement::column(int index) const {
+    switch (sqlite3_column_type(m_stmt, index)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, index)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, index));
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, index)),
+                          sqlite3_column_bytes(m_stmt, index));
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index)),
+                                 sqlite3_column_bytes(m_stmt, index));
+    }
+}
+
+qint64 Statement::columnInt64(int index) const {
+    return sqlite3_column_int64(m_stmt, index);
+}
+
+QString quoteIdentifier(const QString &name) {
+    QString quoted = name;
+    quoted.replace(u'"', u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
+ScopedTransaction::ScopedTransaction(Connection &connection)
+    : m_connection(connection) {
+    m_begin = m_connection.exec(u"BEGIN IMMEDIATE"_s);
+    m_open = m_begin.ok();
+}
+
+ScopedTransaction::~ScopedTransaction() {
+    if (m_open)
+        (void)m_connection.exec(u"ROLLBACK"_s);
+}
+
+Status ScopedTransaction::commit() {
+    if (!m_open)
+        return m_begin;
+    Status status = m_connection.exec(u"COMMIT"_s);
+    if (status)
+        m_open = false;
+    return status;
+}
+
+} // namespace db

@@ -5,9 +5,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 #include <QVarLengthArray>
+#include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -113,6 +114,7 @@ signals:
     void currentRowChanged();
 
 private:
+    Status moveWith(const std::function<Status()> &step);
     struct Impl;
     std::unique_ptr<Impl> d;
     QString m_databaseName;
@@ -123,7 +125,8 @@ private:
 // A control bound to one field of a data source.
 class Binding {
 public:
-    explicit Binding(QString field) : m_field(std::move(field)) {}
+    explicit Binding(QString field)
+        : m_field(std::move(field)) {}
     virtual ~Binding() = default;
     const QString &field() const { return m_field; }
     // Shows a stored value (null shows as empty); clears the changed mark.

@@ -18,7 +18,7 @@ public:
         RowDeleted,   // the row was deleted through another data source
         ReadOnly,     // DISTINCT or aggregate results, or a column that is not a table column
         NoSuchField,
-        Sql,          // any other database error
+        Sql, // any other database error
     };
 
     Status() = default;
@@ -31,15 +31,19 @@ public:
     const QString &message() const { return m_message; }
 
 private:
-    Status(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
+    Status(Kind kind, QString message)
+        : m_kind(kind)
+        , m_message(std::move(message)) {}
     Kind m_kind = Kind::Ok;
     QString m_message;
 };
 
 template <typename T> class [[nodiscard]] Result {
 public:
-    Result(T value) : m_value(std::move(value)) {}
-    Result(Status status) : m_status(std::move(status)) {}
+    Result(T value)
+        : m_value(std::move(value)) {}
+    Result(Status status)
+        : m_status(std::move(status)) {}
     bool ok() const { return m_status.ok(); }
     explicit operator bool() const { return ok(); }
     const T &value() const { return m_value; }

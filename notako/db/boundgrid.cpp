@@ -1,0 +1,115 @@
+#include "boundgrid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace db {
+
+BoundGrid::BoundGrid(const QString &name, QWidget *parent)
+    : QTableView(parent) {
+    setObjectName(name);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setGridStyle(Qt::SolidLine);
+    setStyleSheet(u"QTableView { gridline-color: #808080; }"_s);
+    setWordWrap(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setMinimumSectionSize(8);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &BoundGrid::headingClicked);
+}
+
+void BoundGrid::bind(DataSource *source, const QList<GridColumn> &columns, Options options) {
+    m_model = new DataSourceModel(source, this);
+    m_model->setColumns(columns);
+    m_model->setReadOnly(options.readOnly);
+    m_model->setAllowAddNew(options.allowAddNew);
+    setModel(m_model);
+    setEditTriggers(options.readOnly
+                        ? NoEditTriggers
+                        : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::AnyKeyPressed);
+    verticalHeader()->setVisible(options.recordSelectors);
+    verticalHeader()->setFixedWidth(options.recordSelectors ? 16 : 0);
+    auto applyWidths = [this] {
+        const QList<GridColumn> &cols = m_model->columns();
+        for (int i = 0; i < cols.size(); ++i)
+            setColumnWidth(i, cols.at(i).widthPixels);
+    };
+    applyWidths();
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this, applyWidths] {
+        applyWidths();
+        followSource();
+    });
+    connect(source, &DataSource::currentRowChanged, this, &BoundGrid::followSource);
+    followSource();
+}
+
+// Shows the source's current row as the grid's current row.
+void BoundGrid::followSource() {
+    if (!m_model || !m_model->source() || m_following)
+        return;
+    DataSource *source = m_model->source();
+    const int row = source->isAdding() ? source->rowCount() : source->currentRow();
+    const int column = qMax(0, currentIndex().column());
+    m_following = true;
+    if (row >= 0 && row < m_model->rowCount())
+        setCurrentIndex(m_model->index(row, column));
+    m_following = false;
+    viewport()->update();
+}
+
+void BoundGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+    QTableView::currentChanged(current, previous); // commits an open cell editor first
+    if (m_following || !m_model || !current.isValid())
+        return;
+    DataSource *source = m_model->source();
+    if (current.row() != previous.row() && source) {
+        Status moved = Status::success();
+        if (m_model->isNewRowLine(current.row()))
+            moved = source->writePendingEdits();
+        else if (current.row() < source->rowCount())
+            moved = source->moveTo(current.row());
+        if (!moved) {
+            // The row left could not be stored: stay on it with what was typed.
+            followSource();
+            return;
+        }
+    }
+    emit currentCellMoved();
+}
+
+bool BoundGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) {
+    const bool started = QTableView::edit(index, trigger, event);
+    if (started && indexWidget(index) == nullptr) {
+        // Watch the editor's keys too: typing in a cell is typing in the grid.
+        for (QObject *child : viewport()->children())
+            if (child->isWidgetType() && child != viewport())
+                child->installEventFilter(this);
+    }
+    return started;
+}
+
+void BoundGrid::keyPressEvent(QKeyEvent *event) {
+    QTableView::keyPressEvent(event);
+    emit keyPressed();
+}
+
+void BoundGrid::mousePressEvent(QMouseEvent *event) {
+    QTableView::mousePressEvent(event);
+    emit mousePressed();
+}
+
+bool BoundGrid::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress && watched != viewport())
+        emit keyPressed();
+    return QTableView::eventFilter(watched, event);
+}
+
+} // namespace db

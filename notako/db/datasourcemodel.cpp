@@ -1,0 +1,177 @@
+#include "datasourcemodel.h"
+
+#include "dateformat.h"
+
+using namespace Qt::StringLiterals;
+
+namespace db {
+
+DataSourceModel::DataSourceModel(DataSource *source, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_source(source) {
+    connect(source, &DataSource::resultReset, this, &DataSourceModel::resetFromSource);
+    connect(source, &DataSource::rowsAppended, this, &DataSourceModel::syncRowCount);
+    connect(source, &DataSource::currentRowChanged, this, &DataSourceModel::syncRowCount);
+    connect(source, &DataSource::valuesChanged, this, &DataSourceModel::syncRowCount);
+    connect(source, &DataSource::rowRemoved, this, [this](int row) {
+        if (row < m_rowCount) {
+            beginRemoveRows({}, row, row);
+            --m_rowCount;
+            endRemoveRows();
+        }
+        syncRowCount();
+    });
+    resetFromSource();
+}
+
+void DataSourceModel::setColumns(const QList<GridColumn> &columns) {
+    beginResetModel();
+    m_columns = columns;
+    m_autoColumns = columns.isEmpty();
+    endResetModel();
+}
+
+void DataSourceModel::setAllowAddNew(bool allow) {
+    m_allowAddNew = allow;
+    resetFromSource();
+}
+
+bool DataSourceModel::isNewRowLine(int row) const {
+    return m_allowAddNew && row == m_rowCount - 1;
+}
+
+int DataSourceModel::expectedRowCount() const {
+    if (!m_source)
+        return 0;
+    return m_source->rowCount() + (m_source->isAdding() ? 1 : 0) + (m_allowAddNew ? 1 : 0);
+}
+
+void DataSourceModel::resetFromSource() {
+    beginResetModel();
+    if (m_autoColumns && m_source) {
+        m_columns.clear();
+        for (int i = 0; i < m_source->fieldCount(); ++i)
+            m_columns.append({m_source->fieldName(i), m_source->fieldName(i), 100, Qt::AlignLeft,
+                              GridColumn::Format::AsStored});
+    }
+    m_rowCount = expectedRowCount();
+    endResetModel();
+}
+
+// Rows come and go only at the end (fetching, appending, starting or dropping a
+// new row), except for deletes, which rowRemoved handles.
+void DataSourceModel::syncRowCount() {
+    const int expected = expectedRowCount();
+    const int tailLines = m_allowAddNew ? 1 : 0;
+    if (expected > m_rowCount) {
+        const int first = m_rowCount - tailLines;
+        beginInsertRows({}, first, first + expected - m_rowCount - 1);
+        m_rowCount = expected;
+        endInsertRows();
+    } else if (expected < m_rowCount) {
+        const int first = expected - tailLines;
+        beginRemoveRows({}, first, first + m_rowCount - expected - 1);
+        m_rowCount = expected;
+        endRemoveRows();
+    }
+    if (m_rowCount > 0 && !m_columns.isEmpty())
+        emit dataChanged(index(0, 0), index(m_rowCount - 1, int(m_columns.size()) - 1));
+    emit headerDataChanged(Qt::Vertical, 0, qMax(0, m_rowCount - 1));
+}
+
+int DataSourceModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+int DataSourceModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+int DataSourceModel::fieldOf(int column) const {
+    return m_source ? m_source->fieldIndex(m_columns.value(column).field) : -1;
+}
+
+QVariant DataSourceModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || !m_source)
+        return {};
+    const GridColumn &column = m_columns.at(index.column());
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(column.alignment | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    const int field = fieldOf(index.column());
+    const int row = index.row();
+    if (field < 0 || isNewRowLine(row))
+        return {};
+    Result<QVariant> value = row < m_source->rowCount()
+                                 ? m_source->valueAt(row, field)
+                                 : m_source->value(field); // the row being added
+    if (!value)
+        return value.status().kind() == Status::Kind::RowDeleted ? u"#削除済み"_s : QVariant();
+    if (column.format == GridColumn::Format::LongDate)
+        return longDateText(value.value());
+    return value.value().isNull() ? QVariant() : QVariant(value.value().toString());
+}
+
+bool DataSourceModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || m_readOnly || !m_source)
+        return false;
+    const GridColumn &column = m_columns.at(index.column());
+    const QString text = value.toString();
+    QVariant stored = text.isEmpty() ? QVariant() : QVariant(text);
+    if (column.format == GridColumn::Format::LongDate && !text.isEmpty()) {
+        const std::optional<QDate> date = parseDate(text);
+        if (!date) {
+            emit inputRejected(column.caption, text);
+            return false;
+        }
+        stored = date->toString(Qt::ISODate);
+    }
+    const int row = index.row();
+    if (isNewRowLine(row)) {
+        if (!m_source->addNew())
+            return false;
+    } else if (row < m_source->rowCount() && row != m_source->currentRow()) {
+        if (!m_source->moveTo(row))
+            return false;
+    }
+    if (!m_source->setField(column.field, stored))
+        return false;
+    syncRowCount();
+    return true;
+}
+
+Qt::ItemFlags DataSourceModel::flags(const QModelIndex &index) const {
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!m_readOnly && index.isValid())
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+QVariant DataSourceModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return m_columns.value(section).caption;
+    // Record selectors: the current row, the row being edited, the new-row line.
+    if (isNewRowLine(section))
+        return u"*"_s;
+    if (!m_source)
+        return {};
+    const bool adding = m_source->isAdding() && section == m_source->rowCount();
+    const bool current = section == m_source->currentRow();
+    if (adding || (current && m_source->hasPendingEdits()))
+        return u"✎"_s;
+    return current ? u"▶"_s : QString();
+}
+
+bool DataSourceModel::canFetchMore(const QModelIndex &parent) const {
+    return !parent.isValid() && m_source && m_source->canFetchMore();
+}
+
+void DataSourceModel::fetchMore(const QModelIndex &parent) {
+    if (!parent.isValid() && m_source)
+        m_source->fetchMore();
+}
+
+} // namespace db

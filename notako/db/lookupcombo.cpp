@@ -1,0 +1,64 @@
+#include "lookupcombo.h"
+
+#include "datasource.h"
+#include "datasourcemodel.h"
+
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QListView>
+
+namespace db {
+
+LookupCombo::LookupCombo(const QString &name, QWidget *parent)
+    : QComboBox(parent) {
+    setObjectName(name);
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    // Completion would scan the whole list at every keystroke.
+    setCompleter(nullptr);
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto *list = new QListView(this);
+    list->setUniformItemSizes(true); // no measuring of every row of a long list
+    setView(list);
+}
+
+void LookupCombo::setRowSource(DataSource *rowSource, const QString &listField,
+                               const QString &lookupStatement) {
+    m_rowSource = rowSource;
+    m_lookupStatement = lookupStatement;
+    m_model = new DataSourceModel(rowSource, this);
+    m_model->setColumns({GridColumn{listField, listField}});
+    const QString text = currentText();
+    setModel(m_model);
+    setModelColumn(0);
+    setTextQuietly(text);
+    // The list's own resets must not put its first value into the edit area.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (!view()->isVisible())
+            setTextQuietly(lineEdit()->text());
+    });
+}
+
+void LookupCombo::setTextQuietly(const QString &text) {
+    const bool blocked = blockSignals(true);
+    setCurrentIndex(-1);
+    setEditText(text);
+    blockSignals(blocked);
+}
+
+void LookupCombo::lookupRefresh() {
+    const QString kept = currentText();
+    if (m_rowSource) {
+        m_rowSource->setRecordSource(m_lookupStatement);
+        if (Status status = m_rowSource->refresh(); !status)
+            emit lookupFailed(status);
+    }
+    setTextQuietly(kept);
+}
+
+void LookupCombo::showPopup() {
+    lookupRefresh();
+    QComboBox::showPopup();
+}
+
+} // namespace db
