@@ -1,0 +1,55 @@
+#pragma once
+
+#include "launchersettings.h"
+#include "passwordhash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+// Keeps the launcher's settings in a temporary folder and makes hashing fast.
+class SettingsSandbox {
+public:
+    SettingsSandbox() {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+        tobiran::setHashLimits(tobiran::smallestHashLimits());
+    }
+
+    bool isValid() const {
+        return m_dir.isValid() && tobiran::settingsLocation().startsWith(m_dir.path());
+    }
+
+    // Forgets everything stored, as on a machine where the launcher never ran.
+    void reset() const {
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        tobiran::setHashLimits(tobiran::smallestHashLimits());
+    }
+
+    QString path() const { return m_dir.path(); }
+
+    // The settings file as it lies on disk.
+    static QByteArray fileContents() {
+        QFile file(tobiran::settingsLocation());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static QString storedPassword() { return tobiran::readSetting(tobiran::passwordValueName()); }
+    static QString storedProgram() { return tobiran::readSetting(tobiran::programValueName()); }
+
+    static int fileMode(const QString &path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777)
+                                                                       : -1;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};

@@ -1,0 +1,669 @@
+// The two windows driven as the owner drives them: password, settings, choice and start.
+#include "filedialog.h"
+#include "fixture.h"
+#include "fonts.h"
+#include "launcherpassword.h"
+#include "messagebox.h"
+#include "rform1.h"
+#include "rform3.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace tobiran;
+
+namespace {
+
+const QString wrongPassword = u"パスワードが違います。"_s;
+const QString firstUseWarning = u"パスワードを忘れると二度と「設定」が使用出来なくなるので、\r"
+                                u"十分に注意して下さい！！！"_s;
+
+template <typename Control = QWidget> Control *control(QWidget *form, const QString &name) {
+    return form ? form->findChild<Control *>(name, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+} // namespace
+
+class TestWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void controls_data();
+    void controls();
+    void windows_data();
+    void windows();
+    void passwordBoxesShowStars();
+    void tabOrder_data();
+    void tabOrder();
+
+    void firstUse();
+    void startRefused_data();
+    void startRefused();
+    void settingsRefusedWithWrongPassword();
+    void registerTakesEffectAtOnce();
+    void emptyPasswordCanBeRegistered();
+    void clearTextFromEarlierInstall();
+    void settingsAlreadyOpenIsBroughtForward();
+
+    void chooseDialogIsSetUp();
+    void chooseAcceptsPresetNameThenStartFails();
+    void chooseCancelledStoresNothing();
+    void chooseThenCloseKeepsPassword();
+
+    void startFailureIsReported_data();
+    void startFailureIsReported();
+    void startRunsProgramAndCloses_data();
+    void startRunsProgramAndCloses();
+    void exitButtons();
+    void closeBoxLeavesSettingsOpen();
+
+private:
+    RForm1 *openMain();
+    RForm3 *openSettingsWith(const QString &typed);
+    void trigger(const QString &how);
+    QString helperCopy();
+
+    SettingsSandbox m_sandbox;
+    std::unique_ptr<RForm1> m_main;
+    QList<ShownMessage> m_shown;
+};
+
+void TestWindows::initTestCase() {
+    QVERIFY(m_sandbox.isValid());
+    installFontSubstitutes();
+    setMessageAnswerer([this](const ShownMessage &message) { m_shown.append(message); });
+}
+
+void TestWindows::init() {
+    m_sandbox.reset();
+    m_shown.clear();
+    setFileDialogRunner([](QFileDialog &) { return int(QDialog::Rejected); });
+}
+
+void TestWindows::cleanup() {
+    m_main.reset();
+    setFileDialogRunner({});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+RForm1 *TestWindows::openMain() {
+    m_main = std::make_unique<RForm1>();
+    m_main->show();
+    if (!QTest::qWaitForWindowExposed(m_main.get()))
+        return nullptr;
+    return m_main.get();
+}
+
+// Types into the main password box and presses "設定"; the settings window when it opened.
+RForm3 *TestWindows::openSettingsWith(const QString &typed) {
+    auto *box = control<QLineEdit>(m_main.get(), u"Text2"_s);
+    box->setText(typed);
+    QTest::mouseClick(control<QPushButton>(m_main.get(), u"Command2"_s), Qt::LeftButton);
+    return m_main->settingsWindow();
+}
+
+// Starts from the main window by the button, Return or the keypad's Enter.
+void TestWindows::trigger(const QString &how) {
+    auto *box = control<QLineEdit>(m_main.get(), u"Text2"_s);
+    if (how == u"click")
+        QTest::mouseClick(control<QPushButton>(m_main.get(), u"Print_Report"_s), Qt::LeftButton);
+    else if (how == u"return")
+        QTest::keyClick(box, Qt::Key_Return);
+    else
+        QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+}
+
+// The marker helper, copied to a folder whose name needs no shell to survive.
+QString TestWindows::helperCopy() {
+    const QString dir = m_sandbox.path() + u"/起動 テスト"_s;
+    const QString path = dir + u"/helper prog"_s;
+    if (!QDir().mkpath(dir) || !QFile::copy(QStringLiteral(TOBIRAN_MARKER_HELPER), path))
+        return {};
+    return path;
+}
+
+void TestWindows::controls_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<qreal>("pointSize");
+
+    // Pixels at 15 twips each; a point size of 0 is the form's own font.
+    QTest::newRow("RForm1 Label2")
+        << u"RForm1"_s << u"Label2"_s << u"ﾊﾟｽﾜｰﾄﾞ"_s << QRect(16, 8, 57, 17) << 9.0;
+    QTest::newRow("RForm1 Text2") << u"RForm1"_s << u"Text2"_s << u""_s << QRect(8, 24, 185, 18)
+                                  << 9.0;
+    QTest::newRow("RForm1 Print_Report")
+        << u"RForm1"_s << u"Print_Report"_s << u"スタート"_s << QRect(32, 56, 145, 25) << 9.0;
+    QTest::newRow("RForm1 Command2")
+        << u"RForm1"_s << u"Command2"_s << u"設定"_s << QRect(32, 88, 145, 17) << 7.8;
+    QTest::newRow("RForm1 Command1")
+        << u"RForm1"_s << u"Command1"_s << u"終了"_s << QRect(32, 112, 145, 17) << 9.0;
+    QTest::newRow("RForm3 Label2")
+        << u"RForm3"_s << u"Label2"_s << u"ﾊﾟｽﾜｰﾄﾞ"_s << QRect(8, 8, 57, 17) << 0.0;
+    QTest::newRow("RForm3 Text2") << u"RForm3"_s << u"Text2"_s << u""_s << QRect(128, 8, 185, 18)
+                                  << 0.0;
+    QTest::newRow("RForm3 Command5")
+        << u"RForm3"_s << u"Command5"_s << u"登録"_s << QRect(328, 8, 97, 17) << 0.0;
+    QTest::newRow("RForm3 Label1")
+        << u"RForm3"_s << u"Label1"_s << u"ﾌｧｲﾙ名(ﾊﾟｽを含む):"_s << QRect(8, 32, 121, 17) << 9.0;
+    QTest::newRow("RForm3 OutputFileName")
+        << u"RForm3"_s << u"OutputFileName"_s << u""_s << QRect(128, 32, 297, 19) << 9.0;
+    QTest::newRow("RForm3 Command3")
+        << u"RForm3"_s << u"Command3"_s << u"選択"_s << QRect(128, 56, 97, 17) << 0.0;
+    QTest::newRow("RForm3 Command1")
+        << u"RForm3"_s << u"Command1"_s << u"終了"_s << QRect(328, 56, 97, 17) << 9.0;
+}
+
+void TestWindows::controls() {
+    QFETCH(QString, form);
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, geometry);
+    QFETCH(qreal, pointSize);
+
+    RForm1 main;
+    RForm3 settings;
+    QWidget *window = form == u"RForm1" ? static_cast<QWidget *>(&main) : &settings;
+    QWidget *widget = control(window, name);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), geometry);
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        QCOMPARE(label->text(), caption);
+    if (auto *button = qobject_cast<QPushButton *>(widget))
+        QCOMPARE(button->text(), caption);
+    if (auto *box = qobject_cast<QLineEdit *>(widget))
+        QVERIFY(box->text().isEmpty());
+    if (pointSize > 0) {
+        QCOMPARE(widget->font().family(), u"ＭＳ ゴシック"_s);
+        QCOMPARE(widget->font().pointSizeF(), pointSize);
+        QVERIFY(!widget->font().bold());
+        QCOMPARE(QFontInfo(widget->font()).family(), u"IPAGothic"_s);
+    } else {
+        QCOMPARE(widget->font(), window->font());
+    }
+}
+
+void TestWindows::windows_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("RForm1") << u"RForm1"_s << u"トビラン"_s << QSize(202, 138);
+    QTest::newRow("RForm3") << u"RForm3"_s << u"設定"_s << QSize(434, 82);
+}
+
+void TestWindows::windows() {
+    QFETCH(QString, form);
+    QFETCH(QString, title);
+    QFETCH(QSize, size);
+
+    std::unique_ptr<QWidget> window;
+    if (form == u"RForm1")
+        window = std::make_unique<RForm1>();
+    else
+        window = std::make_unique<RForm3>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(window->objectName(), form);
+    QCOMPARE(window->windowTitle(), title);
+    QVERIFY(window->isWindow());
+    QVERIFY(!window->parentWidget());
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+
+    // The outer size includes the frame, and the whole window is centred on the screen.
+    QCOMPARE(window->frameGeometry().size(), size);
+    QVERIFY(window->geometry().contains(window->childrenRect().translated(window->pos())));
+    const QRect screen = window->screen()->geometry();
+    QCOMPARE(window->frameGeometry().topLeft(),
+             QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2));
+
+    if (form == u"RForm1") {
+        QCOMPARE(window->font().family(), u"ＭＳ ゴシック"_s);
+        QCOMPARE(window->font().pointSizeF(), 8.4);
+        QVERIFY(window->font().bold());
+    }
+    window.release()->deleteLater();
+}
+
+void TestWindows::passwordBoxesShowStars() {
+    QVERIFY(openMain());
+    RForm3 *settings = openSettingsWith({});
+    QVERIFY(settings);
+    for (QWidget *form : {static_cast<QWidget *>(m_main.get()), static_cast<QWidget *>(settings)}) {
+        auto *box = control<QLineEdit>(form, u"Text2"_s);
+        box->clear();
+        QTest::keyClicks(box, u"aB1"_s);
+        QCOMPARE(box->text(), u"aB1"_s);
+        QCOMPARE(box->displayText(), u"***"_s);
+    }
+    QCOMPARE(control<QLineEdit>(settings, u"OutputFileName"_s)->echoMode(), QLineEdit::Normal);
+}
+
+void TestWindows::tabOrder_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("RForm1") << u"RForm1"_s
+                            << QStringList{u"Text2"_s, u"Print_Report"_s, u"Command2"_s,
+                                           u"Command1"_s, u"Text2"_s};
+    QTest::newRow("RForm3") << u"RForm3"_s
+                            << QStringList{u"Text2"_s,    u"Command5"_s,       u"Command3"_s,
+                                           u"Command1"_s, u"OutputFileName"_s, u"Text2"_s};
+}
+
+void TestWindows::tabOrder() {
+    QFETCH(QString, form);
+    QFETCH(QStringList, order);
+
+    QVERIFY(openMain());
+    QWidget *window = m_main.get();
+    if (form == u"RForm3") {
+        window = openSettingsWith({});
+        QVERIFY(window);
+    }
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.append(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(visited, order);
+}
+
+void TestWindows::firstUse() {
+    QVERIFY(openMain());
+    auto *box = control<QLineEdit>(m_main.get(), u"Text2"_s);
+
+    box->setText(u"anything"_s);
+    trigger(u"click"_s);
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown.at(0).title, u"TOBIRAN"_s);
+    QCOMPARE(m_shown.at(0).text, wrongPassword);
+    QCOMPARE(m_shown.at(0).style, int(StyleOk));
+    QVERIFY(m_main->isVisible());
+    QCOMPARE(box->text(), u"anything"_s);
+
+    RForm3 *settings = openSettingsWith(u"anything"_s);
+    QCOMPARE(m_shown.size(), 2);
+    QCOMPARE(m_shown.at(1).title, u"TOBIRAN"_s);
+    QCOMPARE(m_shown.at(1).text, firstUseWarning);
+    QCOMPARE(m_shown.at(1).style, int(StyleExclamation));
+    QVERIFY(settings);
+    QVERIFY(settings->isVisible());
+    QVERIFY(m_main->isVisible());
+    QCOMPARE(SettingsSandbox::storedPassword(), u"ERROR"_s);
+}
+
+void TestWindows::startRefused_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("typed");
+    for (const char *how : {"click", "return", "enter"}) {
+        QTest::addRow("%s, letter case", how) << QString::fromLatin1(how) << u"secret1"_s;
+        QTest::addRow("%s, empty", how) << QString::fromLatin1(how) << u""_s;
+        QTest::addRow("%s, trailing blank", how) << QString::fromLatin1(how) << u"Secret1 "_s;
+    }
+}
+
+void TestWindows::startRefused() {
+    QFETCH(QString, how);
+    QFETCH(QString, typed);
+    const QString helper = helperCopy();
+    QVERIFY(!helper.isEmpty());
+    QVERIFY(registerPassword(u"Secret1"_s));
+    QVERIFY(writeSetting(programValueName(), helper));
+
+    QVERIFY(openMain());
+    QVERIFY(openSettingsWith(u"Secret1"_s));
+    control<QLineEdit>(m_main.get(), u"Text2"_s)->setText(typed);
+    trigger(how);
+
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown.at(0).text, wrongPassword);
+    QCOMPARE(m_shown.at(0).style, int(StyleOk));
+    QVERIFY(m_main->isVisible());
+    QVERIFY(m_main->settingsWindow() && m_main->settingsWindow()->isVisible());
+    QCOMPARE(control<QLineEdit>(m_main.get(), u"Text2"_s)->text(), typed);
+    QVERIFY(!QFile::exists(helper + u".started"_s));
+}
+
+void TestWindows::settingsRefusedWithWrongPassword() {
+    QVERIFY(registerPassword(u"Secret1"_s));
+    QVERIFY(openMain());
+    QVERIFY(!openSettingsWith(u"SECRET1"_s));
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown.at(0).text, wrongPassword);
+    QCOMPARE(m_shown.at(0).style, int(StyleOk));
+    QVERIFY(openSettingsWith(u"Secret1"_s));
+    QCOMPARE(m_shown.size(), 1);
+}
+
+void TestWindows::registerTakesEffectAtOnce() {
+    const QString helper = helperCopy();
+    QVERIFY(writeSetting(programValueName(), helper));
+    QVERIFY(openMain());
+    RForm3 *settings = openSettingsWith({});
+    QVERIFY(settings);
+    m_shown.clear();
+
+    auto *newPassword = control<QLineEdit>(settings, u"Text2"_s);
+    for (const QChar c : u"新しい鍵"_s)
+        QTest::sendKeyEvent(QTest::Click, newPassword, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::mouseClick(control<QPushButton>(settings, u"Command5"_s), Qt::LeftButton);
+    QVERIFY(newPassword->text().isEmpty());
+    QVERIFY(m_shown.isEmpty());
+    QVERIFY(SettingsSandbox::storedPassword().startsWith(u"$argon2id$"_s));
+    QVERIFY(!SettingsSandbox::fileContents().contains(u"新しい鍵"_s.toUtf8()));
+
+    // The settings now ask for the new password, with no warning...
+    QVERIFY(!openSettingsWith(u"古い鍵"_s) || !m_shown.isEmpty());
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown.at(0).text, wrongPassword);
+    QCOMPARE(openSettingsWith(u"新しい鍵"_s), settings);
+    QCOMPARE(m_shown.size(), 1);
+
+    // ...and so does the next start.
+    control<QLineEdit>(m_main.get(), u"Text2"_s)->setText(u"新しい鍵"_s);
+    trigger(u"click"_s);
+    QCOMPARE(m_shown.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(helper + u".started"_s), 30000);
+}
+
+void TestWindows::emptyPasswordCanBeRegistered() {
+    const QString helper = helperCopy();
+    QVERIFY(writeSetting(programValueName(), helper));
+    QVERIFY(openMain());
+    RForm3 *settings = openSettingsWith({});
+    QVERIFY(settings);
+    QTest::mouseClick(control<QPushButton>(settings, u"Command5"_s), Qt::LeftButton);
+    QVERIFY(SettingsSandbox::storedPassword().startsWith(u"$argon2id$"_s));
+    settings->close();
+    QTRY_VERIFY(!m_main->settingsWindow());
+    m_shown.clear();
+
+    QVERIFY(openSettingsWith({}));
+    QVERIFY(m_shown.isEmpty());
+    QVERIFY(!openSettingsWith(u" "_s) || !m_shown.isEmpty());
+    m_shown.clear();
+
+    control<QLineEdit>(m_main.get(), u"Text2"_s)->clear();
+    trigger(u"return"_s);
+    QVERIFY(m_shown.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(helper + u".started"_s), 30000);
+}
+
+void TestWindows::clearTextFromEarlierInstall() {
+    QVERIFY(writeSetting(passwordValueName(), u"legacy"_s));
+    QVERIFY(openMain());
+    QVERIFY(!openSettingsWith(u"Legacy"_s));
+    QCOMPARE(SettingsSandbox::storedPassword(), u"legacy"_s);
+
+    RForm3 *settings = openSettingsWith(u"legacy"_s);
+    QVERIFY(settings);
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY(SettingsSandbox::storedPassword().startsWith(u"$argon2id$"_s));
+    QVERIFY(!SettingsSandbox::fileContents().contains("legacy"));
+
+    control<QLineEdit>(settings, u"Text2"_s)->setText(u"fresh"_s);
+    QTest::mouseClick(control<QPushButton>(settings, u"Command5"_s), Qt::LeftButton);
+    settings->close();
+    QTRY_VERIFY(!m_main->settingsWindow());
+    m_shown.clear();
+    QVERIFY(!openSettingsWith(u"legacy"_s));
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY(openSettingsWith(u"fresh"_s));
+    QCOMPARE(m_shown.size(), 1);
+}
+
+void TestWindows::settingsAlreadyOpenIsBroughtForward() {
+    QVERIFY(openMain());
+    RForm3 *settings = openSettingsWith({});
+    QVERIFY(settings);
+    control<QLineEdit>(settings, u"Text2"_s)->setText(u"typed"_s);
+    settings->showMinimized();
+    m_shown.clear();
+
+    QCOMPARE(openSettingsWith({}), settings);
+    QCOMPARE(m_shown.size(), 1); // still no password set: the warning again
+    QVERIFY(!settings->isMinimized());
+    QCOMPARE(control<QLineEdit>(settings, u"Text2"_s)->text(), u"typed"_s);
+}
+
+void TestWindows::chooseDialogIsSetUp() {
+    QVERIFY(QFile(m_sandbox.path() + u"/nodot"_s).open(QIODevice::WriteOnly));
+    QVERIFY(QFile(m_sandbox.path() + u"/with.dot"_s).open(QIODevice::WriteOnly));
+    bool looked = false;
+    setFileDialogRunner([&](QFileDialog &dialog) {
+        looked = true;
+        [&] {
+            QCOMPARE(dialog.objectName(), u"CommonDialog1"_s);
+            QCOMPARE(dialog.windowTitle(), u"解析データ保存用ディレクトリを指定して下さい"_s);
+            QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
+            QCOMPARE(dialog.fileMode(), QFileDialog::AnyFile);
+            QVERIFY(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+            QCOMPARE(dialog.nameFilters(), QStringList{u"*.* (*)"_s});
+            auto *name = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s);
+            QVERIFY(name);
+            QCOMPARE(name->text(), u"Name"_s);
+
+            // Both kinds of file are listed and can be picked.
+            dialog.setDirectory(m_sandbox.path());
+            auto *model = dialog.findChild<QFileSystemModel *>();
+            QVERIFY(model);
+            for (const QString &file : {u"nodot"_s, u"with.dot"_s}) {
+                const QString path = m_sandbox.path() + u'/' + file;
+                QTRY_VERIFY(model->index(path).isValid());
+                QVERIFY(model->flags(model->index(path)).testFlag(Qt::ItemIsEnabled));
+            }
+        }();
+        return int(QDialog::Rejected);
+    });
+    QVERIFY(openMain());
+    RForm3 *settings = openSettingsWith({});
+    QTest::mouseClick(control<QPushButton>(settings, u"Command3"_s), Qt::LeftButton);
+    QVERIFY(looked);
+    if (QTest::currentTestFailed())
+        return;
+}
+
+void TestWindows::chooseAcceptsPresetNameThenStartFails() {
+    QVERIFY(registerPassword(u"pw"_s));
+    setFileDialogRunner([this](QFileDialog &dialog) {
+        dialog.setDirectory(m_sandbox.path());
+        // Confirming the preset name at once, as a hurried user would.
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            QTest::keyClick(dialog.findChild<QLineEdit *>(u"fileNameEdit"_s), Qt::Key_Return);
+        });
+        return dialog.exec();
+    });
+    QVERIFY(openMain());
+    RForm3 *settings = openSettingsWith(u"pw"_s);
+    QVERIFY(settings);
+    QTest::mouseClick(control<QPushButton>(settings, u"Command3"_s), Qt::LeftButton);
+
+    const QString expected = QDir(m_sandbox.path()).filePath(u"Name"_s);
+    QCOMPARE(control<QLineEdit>(settings, u"OutputFileName"_s)->text(), expected);
+    QCOMPARE(SettingsSandbox::storedProgram(), expected);
+    QVERIFY(m_shown.isEmpty());
+
+    control<QLineEdit>(m_main.get(), u"Text2"_s)->setText(u"pw"_s);
+    trigger(u"click"_s);
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown.at(0).text, u"プログラムを起動できませんでした。\r"_s + expected);
+    QCOMPARE(m_shown.at(0).style, int(StyleExclamation));
+    QVERIFY(!m_main->isVisible());
+}
+
+void TestWindows::chooseCancelledStoresNothing() {
+    QVERIFY(writeSetting(programValueName(), u"/earlier/choice"_s));
+    QVERIFY(openMain());
+    RForm3 *settings = openSettingsWith({});
+    m_shown.clear();
+    QTest::mouseClick(control<QPushButton>(settings, u"Command3"_s), Qt::LeftButton);
+    QVERIFY(control<QLineEdit>(settings, u"OutputFileName"_s)->text().isEmpty());
+    QCOMPARE(SettingsSandbox::storedProgram(), u"/earlier/choice"_s);
+    QVERIFY(m_shown.isEmpty());
+}
+
+void TestWindows::chooseThenCloseKeepsPassword() {
+    const QString helper = helperCopy();
+    QVERIFY(registerPassword(u"pw1"_s));
+    const QString storedHash = SettingsSandbox::storedPassword();
+    setFileDialogRunner([&helper](QFileDialog &dialog) {
+        dialog.selectFile(helper);
+        static_cast<QDialog &>(dialog).accept();
+        return dialog.result();
+    });
+    QVERIFY(openMain());
+    QPointer<RForm3> settings = openSettingsWith(u"pw1"_s);
+    QVERIFY(settings);
+    QTest::mouseClick(control<QPushButton>(settings, u"Command3"_s), Qt::LeftButton);
+    QCOMPARE(control<QLineEdit>(settings, u"OutputFileName"_s)->text(), helper);
+    QTest::mouseClick(control<QPushButton>(settings, u"Command1"_s), Qt::LeftButton);
+    QTRY_VERIFY(!settings);
+    QVERIFY(m_main->isVisible());
+
+    QCOMPARE(SettingsSandbox::storedProgram(), helper);
+    QCOMPARE(SettingsSandbox::storedPassword(), storedHash);
+
+    // A new opening shows neither the stored path nor anything typed before.
+    RForm3 *again = openSettingsWith(u"pw1"_s);
+    QVERIFY(again);
+    QVERIFY(control<QLineEdit>(again, u"OutputFileName"_s)->text().isEmpty());
+    QVERIFY(control<QLineEdit>(again, u"Text2"_s)->text().isEmpty());
+}
+
+void TestWindows::startFailureIsReported_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("message");
+    const QString notChosen = u"起動するプログラムが設定されていません。"_s;
+    const QString failed = u"プログラムを起動できませんでした。\r"_s;
+    QTest::newRow("nothing chosen") << QString() << notChosen;
+    QTest::newRow("missing file") << u"/no/such/program"_s << failed + u"/no/such/program"_s;
+    QTest::newRow("not executable") << u"@/plain.txt"_s << failed + u"@/plain.txt"_s;
+    QTest::newRow("a folder") << u"@"_s << failed + u"@"_s;
+    // Never looked up on the search path, where a program of that name exists.
+    QTest::newRow("bare name") << u"sh"_s << failed + u"sh"_s;
+}
+
+void TestWindows::startFailureIsReported() {
+    QFETCH(QString, program);
+    QFETCH(QString, message);
+    program.replace(u'@', m_sandbox.path());
+    message.replace(u'@', m_sandbox.path());
+    QFile plain(m_sandbox.path() + u"/plain.txt"_s);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.write("#!/bin/sh\ntouch \"$0.started\"\n");
+    plain.close();
+
+    QVERIFY(registerPassword(u"pw"_s));
+    if (!program.isNull())
+        QVERIFY(writeSetting(programValueName(), program));
+    QVERIFY(openMain());
+    QPointer<RForm3> settings = openSettingsWith(u"pw"_s);
+    QVERIFY(settings);
+    trigger(u"click"_s);
+
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown.at(0).title, u"TOBIRAN"_s);
+    QCOMPARE(m_shown.at(0).text, message);
+    QCOMPARE(m_shown.at(0).style, int(StyleExclamation));
+    QVERIFY(!m_main->isVisible());
+    QTRY_VERIFY(!settings);
+    QVERIFY(!QFile::exists(m_sandbox.path() + u"/plain.txt.started"_s));
+}
+
+void TestWindows::startRunsProgramAndCloses_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("click") << u"click"_s;
+    QTest::newRow("return") << u"return"_s;
+    QTest::newRow("keypad enter") << u"enter"_s;
+}
+
+void TestWindows::startRunsProgramAndCloses() {
+    QFETCH(QString, how);
+    const QString helper = helperCopy();
+    QVERIFY(!helper.isEmpty());
+    QVERIFY(registerPassword(u"鍵"_s));
+    QVERIFY(writeSetting(programValueName(), helper));
+    QVERIFY(openMain());
+    QPointer<RForm3> settings = openSettingsWith(u"鍵"_s);
+    QVERIFY(settings);
+
+    trigger(how);
+    QVERIFY(m_shown.isEmpty());
+    QVERIFY(!m_main->isVisible());
+    QTRY_VERIFY(!settings);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(helper + u".started"_s), 30000);
+}
+
+void TestWindows::exitButtons() {
+    QVERIFY(openMain());
+    QPointer<RForm3> settings = openSettingsWith({});
+    QTest::mouseClick(control<QPushButton>(settings, u"Command1"_s), Qt::LeftButton);
+    QTRY_VERIFY(!settings);
+    QVERIFY(m_main->isVisible());
+
+    settings = openSettingsWith({});
+    QVERIFY(settings);
+    QTest::mouseClick(control<QPushButton>(m_main.get(), u"Command1"_s), Qt::LeftButton);
+    QVERIFY(!m_main->isVisible());
+    QTRY_VERIFY(!settings);
+}
+
+void TestWindows::closeBoxLeavesSettingsOpen() {
+    QVERIFY(openMain());
+    QPointer<RForm3> settings = openSettingsWith({});
+    QVERIFY(settings);
+
+    // Inside a running event loop, as in the program: the close box of the main window must not
+    // end it while the settings window is open; closing that one too must.
+    bool settingsOpenAfterMainClosed = false;
+    bool quitEarly = false;
+    bool settingsClosed = false;
+    QTimer::singleShot(0, this, [&] {
+        m_main->windowHandle()->close();
+        settingsOpenAfterMainClosed = !m_main->isVisible() && settings && settings->isVisible();
+        QTimer::singleShot(0, this, [&] {
+            settingsClosed = true;
+            settings->windowHandle()->close();
+        });
+    });
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, [&] { quitEarly = !settingsClosed; });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    guard.start(60000);
+    const int result = QApplication::exec();
+    guard.stop();
+    disconnect(qApp, &QGuiApplication::lastWindowClosed, this, nullptr);
+
+    QCOMPARE(result, 0);
+    QVERIFY(settingsOpenAfterMainClosed);
+    QVERIFY(!quitEarly);
+    QTRY_VERIFY(!settings);
+}
+
+QTEST_MAIN(TestWindows)
+#include "tst_windows.moc"
