@@ -1,1 +1,15 @@
-int main() { return 0; }
+#include "allforms.h"
+#include "notako/shell/shellforms.h"
+#include "notako/shell/startup.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    Shell::setUpApplication(app);
+    registerAllForms();
+    // After the failure message no form is open: end with a failure status.
+    if (!Startup::run())
+        return 1;
+    return QApplication::exec();
+}

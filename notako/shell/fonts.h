@@ -9,5 +9,7 @@ namespace Fonts {
 
 void installSubstitutions();
 QFont font(const QString &family, qreal pointSize, bool bold = false);
+// The font of every control that names none: "ＭＳ Ｐゴシック" 9 point.
+QFont standard();
 
 } // namespace Fonts

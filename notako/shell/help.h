@@ -1,6 +1,7 @@
 #pragma once
 
 class QApplication;
+class QTextBrowser;
 
 // F1 in any NOTAKO window opens the help file (HelpFilePath) at its contents.
 namespace Help {
@@ -12,5 +13,7 @@ void install(QApplication &app);
 void sendF1();
 // Opens the help file at its contents; a missing file is reported in a box.
 void openContents();
+// The help window (objectName "HelpWindow"), once it was opened; else nullptr.
+QTextBrowser *window();
 
 } // namespace Help

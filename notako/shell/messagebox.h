@@ -7,12 +7,15 @@
 namespace MessageBox {
 
 enum Style : int {
-    PlainOk = 0,           // OK only, no icon
-    QuestionYesNo = 36,    // question icon, Yes and No
-    ExclamationOk = 48,    // exclamation icon, OK
+    PlainOk = 0,        // OK only, no icon
+    QuestionYesNo = 36, // question icon, Yes and No
+    ExclamationOk = 48, // exclamation icon, OK
 };
 
 enum class Answer { Ok, Yes, No };
+
+// "ノタコ": the title of a box that names none.
+QString applicationTitle();
 
 // Shows a modal box and returns the button pressed. An empty title means the
 // application's title ("ノタコ"). The text is kept exactly as given (CR or CR LF

@@ -5,7 +5,8 @@
 class QWidget;
 
 // Window geometry is designed in twips: 15 twips per logical pixel. Outer sizes
-// of forms include the window frame.
+// of forms include the window frame. A menu bar (a form whose layout has one)
+// lies outside the designed height, as the designed heights leave it no room.
 namespace Twips {
 
 constexpr int PerPixel = 15;
@@ -23,5 +24,10 @@ void moveOuter(QWidget *form, int left, int top);
 int outerLeft(const QWidget *form);
 int outerTop(const QWidget *form);
 int outerHeight(const QWidget *form);
+int outerWidth(const QWidget *form);
+
+// Applies the outer size set before the window was shown again, now that the
+// frame margins are known. The form manager calls it after each showing.
+void applyFrame(QWidget *form);
 
 } // namespace Twips

@@ -1,0 +1,9 @@
+#include "allforms.h"
+
+#include "notako/albums/registerforms.h"
+#include "notako/shell/shellforms.h"
+
+void registerAllForms() {
+    Shell::registerForms();
+    Albums::registerForms();
+}

@@ -1,0 +1,108 @@
+// notako_render: draws NOTAKO's windows offscreen into PNG files, to look at
+// them without a display and for the README.
+//
+//   notako_render [--appdir DIR] OUTDIR [FORM ...]
+//
+// Without --appdir the windows work on a temporary program directory with a
+// fresh, empty database; with it, on DIR and its ONBAKO.mdb as they are (the
+// forms may write to it, as when used). No backup is made. The forms are shown
+// through the form manager in the order given, so a form that needs another
+// one open comes after it (CD_WRITE CD_KYOKU), and each is written to
+// OUTDIR/<FORM>.png. Without form names: CD_MAIN, CD_VERSION, then every
+// other registered form. Message boxes are answered with OK / No and listed
+// on standard error.
+#include "notako/allforms.h"
+#include "notako/db/schema.h"
+#include "notako/shell/formmanager.h"
+#include "notako/shell/messagebox.h"
+#include "notako/shell/shellforms.h"
+#include "notako/shell/startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: notako_render [--appdir DIR] OUTDIR [FORM ...]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Shell::setUpApplication(app);
+    registerAllForms();
+
+    QStringList args = app.arguments().mid(1);
+    QString appDir;
+    if (!args.isEmpty() && args.first() == u"--appdir"_s) {
+        if (args.size() < 2)
+            return usage();
+        appDir = QDir(args.at(1)).absolutePath();
+        args = args.mid(2);
+    }
+    if (args.isEmpty())
+        return usage();
+    const QDir outDir(args.takeFirst());
+    if (!QDir().mkpath(outDir.path())) {
+        std::fprintf(stderr, "notako_render: cannot make %s\n", qPrintable(outDir.path()));
+        return 1;
+    }
+
+    QTemporaryDir scratch;
+    if (appDir.isEmpty()) {
+        QString error;
+        appDir = scratch.path();
+        if (!Schema::createDatabaseFile(QDir(appDir).filePath(u"ONBAKO.mdb"_s), &error)) {
+            std::fprintf(stderr, "notako_render: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    Startup::setPaths(QDir::toNativeSeparators(appDir));
+
+    FormManager &manager = FormManager::instance();
+    QStringList names = args;
+    if (names.isEmpty()) {
+        names = QStringList{u"CD_MAIN"_s, u"CD_VERSION"_s};
+        for (const QString &name : manager.registeredNames()) {
+            if (!names.contains(name))
+                names << name;
+        }
+    }
+
+    MessageBox::ScriptedAnswerer answerer;
+    int failures = 0;
+    for (const QString &name : std::as_const(names)) {
+        Form *form = manager.show(name);
+        QApplication::processEvents();
+        for (const MessageBox::Shown &box : answerer.shown())
+            std::fprintf(stderr, "%s: box \"%s\" (%d, %s)\n", qPrintable(name),
+                         qPrintable(box.text), box.style, qPrintable(box.title));
+        answerer.clear();
+        if (!form || !manager.isLoaded(name)) {
+            std::fprintf(stderr, "notako_render: %s could not be shown\n", qPrintable(name));
+            ++failures;
+            continue;
+        }
+        const QString file = outDir.filePath(name + u".png"_s);
+        if (!form->grab().save(file)) {
+            std::fprintf(stderr, "notako_render: cannot write %s\n", qPrintable(file));
+            ++failures;
+            continue;
+        }
+        const QRect frame = form->frameGeometry();
+        std::printf("%s: %s (%d, %d, %d x %d px)\n", qPrintable(name), qPrintable(file), frame.x(),
+                    frame.y(), frame.width(), frame.height());
+    }
+    manager.resetForTests();
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,103 @@
+#include "messagebox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QQueue>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Script {
+    QQueue<MessageBox::Answer> answers;
+    QList<MessageBox::Shown> shown;
+};
+
+Script *activeScript = nullptr;
+
+// The dialog breaks lines at LF only; CR alone and CR LF are both one break.
+QString displayText(QString text) {
+    text.replace(u"\r\n"_s, u"\n"_s);
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+bool isYesNo(int style) {
+    return (style & 0x0F) == 4;
+}
+
+MessageBox::Answer showDialog(const QString &text, int style, const QString &title) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setObjectName(u"MessageBox"_s);
+    box.setWindowTitle(title);
+    box.setText(displayText(text));
+    box.setTextFormat(Qt::PlainText);
+    switch (style & 0xF0) {
+    case 32:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case 48:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case 16:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case 64:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    }
+    if (isYesNo(style)) {
+        box.addButton(u"はい(&Y)"_s, QMessageBox::YesRole)->setObjectName(u"Yes"_s);
+        QAbstractButton *no = box.addButton(u"いいえ(&N)"_s, QMessageBox::NoRole);
+        no->setObjectName(u"No"_s);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == no ? MessageBox::Answer::No : MessageBox::Answer::Yes;
+    }
+    box.addButton(u"OK"_s, QMessageBox::AcceptRole)->setObjectName(u"OK"_s);
+    box.exec();
+    return MessageBox::Answer::Ok;
+}
+
+} // namespace
+
+QString MessageBox::applicationTitle() {
+    return u"ノタコ"_s;
+}
+
+MessageBox::Answer MessageBox::show(const QString &text, int style, const QString &title) {
+    const QString shownTitle = title.isEmpty() ? applicationTitle() : title;
+    if (!activeScript)
+        return showDialog(text, style, shownTitle);
+    activeScript->shown.append(Shown{text, style, shownTitle});
+    if (!activeScript->answers.isEmpty())
+        return activeScript->answers.dequeue();
+    return isYesNo(style) ? Answer::No : Answer::Ok;
+}
+
+MessageBox::ScriptedAnswerer::ScriptedAnswerer() {
+    Q_ASSERT(!activeScript);
+    activeScript = new Script;
+}
+
+MessageBox::ScriptedAnswerer::~ScriptedAnswerer() {
+    delete activeScript;
+    activeScript = nullptr;
+}
+
+void MessageBox::ScriptedAnswerer::queue(Answer answer) {
+    activeScript->answers.enqueue(answer);
+}
+
+const QList<MessageBox::Shown> &MessageBox::ScriptedAnswerer::shown() const {
+    return activeScript->shown;
+}
+
+void MessageBox::ScriptedAnswerer::clear() {
+    activeScript->shown.clear();
+    activeScript->answers.clear();
+}

@@ -1,0 +1,253 @@
+#include "notako/db/databasefile.h"
+#include "notako/db/schema.h"
+#include "notako/shell/formmanager.h"
+#include "notako/shell/messagebox.h"
+#include "notako/shell/processvalues.h"
+#include "notako/shell/shellforms.h"
+#include "notako/shell/startup.h"
+#include "notako/testkit/testappdir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString backupOf(const TestAppDir &app) {
+    return QDir(app.filePath(u"Back Up"_s)).filePath(u"ONBAKO.mdb"_s);
+}
+
+// A query on any database file, through a connection of its own.
+QString scalarIn(const QString &path, const QString &sql) {
+    sqlite3 *handle = nullptr;
+    QString value;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(handle);
+    return value;
+}
+
+void addAlbum(const TestAppDir &app, const QString &title) {
+    app.exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('%1')"_s.arg(title));
+}
+
+QString titlesIn(const QString &path) {
+    return scalarIn(path, u"SELECT group_concat(タイトル, '|') FROM (SELECT タイトル FROM "
+                          u"音楽コレクション ORDER BY アルバムID)"_s);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        FormManager::instance().resetForTests();
+        Shell::registerForms();
+    }
+    void cleanup() { FormManager::instance().resetForTests(); }
+
+    void appDirFromExecutable_data() {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QString>("appDir");
+        QTest::newRow("directory") << u"C:\\MUSIC\\NOTAKO.EXE"_s << u"C:\\MUSIC"_s;
+        QTest::newRow("drive root") << u"C:\\NOTAKO.EXE"_s << u"C:"_s;
+        QTest::newRow("network path")
+            << u"\\\\server\\share\\tools\\NOTAKO.EXE"_s << u"\\\\server\\share\\tools"_s;
+        QTest::newRow("small letters") << u"C:\\MUSIC\\notako.exe"_s << u"C:\\MUSIC"_s;
+        QTest::newRow(".EXE in a directory")
+            << u"C:\\OLD.EXE\\MUSIC\\NOTAKO.EXE"_s << u"C:\\OLD.EXE\\MUSIC"_s;
+        QTest::newRow("no extension") << u"D:\\Tools\\Notako"_s << u"D:\\Tools"_s;
+        QTest::newRow("linux") << u"/opt/notako/NOTAKO"_s << u"/opt/notako"_s;
+        QTest::newRow("linux root") << u"/NOTAKO"_s << QString();
+        QTest::newRow("linux backslash in a name") << u"/opt/a\\b/NOTAKO"_s << u"/opt/a\\b"_s;
+    }
+    void appDirFromExecutable() {
+        QFETCH(QString, executable);
+        QFETCH(QString, appDir);
+        QCOMPARE(Startup::appDirFromExecutable(executable), appDir);
+    }
+
+    void pathsJoinWithThePlatformSeparator() {
+        Startup::setPaths(u"X"_s);
+        const QChar sep = QDir::separator();
+        QCOMPARE(BackupDir, u"X"_s + sep + u"Back Up"_s);
+        QCOMPARE(DatabasePath, u"X"_s + sep + u"ONBAKO.mdb"_s);
+        QCOMPARE(HelpFilePath, u"X"_s + sep + u"NOTAKO.HLP"_s);
+        ProcessValues::resetAll();
+    }
+
+    void firstStartCreatesTheBackupAndLaterStartsReplaceIt() {
+        TestAppDir app;
+        QVERIFY(app.isValid());
+        addAlbum(app, u"一枚目"_s);
+        MessageBox::ScriptedAnswerer answerer;
+        QVERIFY(Startup::runIn(app.path()));
+        QVERIFY(answerer.shown().isEmpty());
+        QVERIFY(QFileInfo(app.filePath(u"Back Up"_s)).isDir());
+        QCOMPARE(titlesIn(backupOf(app)), u"一枚目"_s);
+        QVERIFY(FormManager::instance().isLoaded(u"CD_MAIN"_s));
+        QCOMPARE(DatabasePath, app.databasePath());
+
+        FormManager::instance().resetForTests();
+        Shell::registerForms();
+        addAlbum(app, u"二枚目"_s);
+        QVERIFY(Startup::runIn(app.path()));
+        QCOMPARE(titlesIn(backupOf(app)), u"一枚目|二枚目"_s);
+        QVERIFY(answerer.shown().isEmpty());
+        // Only the backup itself is left in the folder.
+        QCOMPARE(QDir(app.filePath(u"Back Up"_s)).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"ONBAKO.mdb"_s});
+    }
+
+    void failureKeepsTheEarlierBackup_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("database missing") << u"missing"_s;
+        QTest::newRow("empty file") << u"empty"_s;
+        QTest::newRow("not a database") << u"text"_s;
+        QTest::newRow("tables missing") << u"foreign"_s;
+        QTest::newRow("damaged pages") << u"damaged"_s;
+    }
+    void failureKeepsTheEarlierBackup() {
+        QFETCH(QString, fault);
+        TestAppDir app;
+        QVERIFY(app.isValid());
+        addAlbum(app, u"前回"_s);
+        QVERIFY(QDir().mkdir(app.filePath(u"Back Up"_s)));
+        QVERIFY(DatabaseFile::backup(app.databasePath(), backupOf(app)).ok());
+        QFile::remove(app.databasePath());
+
+        const QString db = app.databasePath();
+        if (fault == u"empty"_s) {
+            writeFile(db, {});
+        } else if (fault == u"text"_s) {
+            writeFile(db, "This is not a database at all, only some text.\n");
+        } else if (fault == u"foreign"_s) {
+            sqlite3 *handle = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &handle), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(handle, "CREATE TABLE other (a); INSERT INTO other VALUES (1);",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(handle);
+        } else if (fault == u"damaged"_s) {
+            QVERIFY(Schema::createDatabaseFile(db));
+            for (int i = 0; i < 200; ++i)
+                addAlbum(app, u"アルバム%1"_s.arg(i).repeated(20));
+            QFile file(db);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 size = file.size();
+            QVERIFY(size > 3 * 4096);
+            // Everything after the first page: the header still looks right.
+            file.seek(4096);
+            file.write(QByteArray(size - 4096, '\xA5'));
+        }
+
+        MessageBox::ScriptedAnswerer answerer;
+        QVERIFY(!Startup::runIn(app.path()));
+        QCOMPARE(answerer.shown().size(), 1);
+        QCOMPARE(answerer.shown().first().text,
+                 u"起動出来ません。ハードディスクの\r容量などを確認して下さい。"_s);
+        QCOMPARE(answerer.shown().first().style, 0);
+        QCOMPARE(answerer.shown().first().title, u"ノタコ"_s);
+        QVERIFY(FormManager::instance().loadedNames().isEmpty());
+        QCOMPARE(titlesIn(backupOf(app)), u"前回"_s);
+        QVERIFY(DatabaseFile::checkSound(backupOf(app)).ok());
+        QCOMPARE(QDir(app.filePath(u"Back Up"_s)).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"ONBAKO.mdb"_s});
+        if (fault == u"missing"_s)
+            QVERIFY(!QFileInfo::exists(db)); // never created
+    }
+
+    void plainFileNamedBackUpFails() {
+        TestAppDir app;
+        QVERIFY(app.isValid());
+        writeFile(app.filePath(u"Back Up"_s), "keep me");
+        MessageBox::ScriptedAnswerer answerer;
+        QVERIFY(!Startup::runIn(app.path()));
+        QCOMPARE(answerer.shown().size(), 1);
+        QCOMPARE(answerer.shown().first().text, Startup::failureMessage());
+        QVERIFY(FormManager::instance().loadedNames().isEmpty());
+        QFile file(app.filePath(u"Back Up"_s));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("keep me"));
+    }
+
+    void backupHoldsTheCommittedStateDuringAnOpenWrite() {
+        TestAppDir app;
+        QVERIFY(app.isValid());
+        addAlbum(app, u"確定"_s);
+        sqlite3 *writer = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(app.databasePath()).constData(), &writer,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(writer,
+                              "BEGIN IMMEDIATE; INSERT INTO 音楽コレクション (タイトル) VALUES "
+                              "('未確定');",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+
+        MessageBox::ScriptedAnswerer answerer;
+        const bool started = Startup::runIn(app.path());
+        sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        QVERIFY(started);
+        QVERIFY(DatabaseFile::checkSound(backupOf(app)).ok());
+        QCOMPARE(titlesIn(backupOf(app)), u"確定"_s);
+    }
+
+    void leftoverJournalIsRolledBackBeforeTheCopy() {
+        // A program that died mid-write leaves a hot journal: the backup must
+        // show the state before that write, never the torn file.
+        TestAppDir app;
+        QVERIFY(app.isValid());
+        addAlbum(app, u"元"_s);
+        QTemporaryDir saved;
+        sqlite3 *writer = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(app.databasePath()).constData(), &writer),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(writer,
+                              "PRAGMA cache_size=1; BEGIN; UPDATE 音楽コレクション SET タイトル = "
+                              "'途中';",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        // Spill the change to the file, then copy database and journal as a
+        // crash would leave them.
+        sqlite3_db_cacheflush(writer);
+        const QString journal = app.databasePath() + u"-journal"_s;
+        QVERIFY(QFileInfo::exists(journal));
+        const QString crashed = saved.filePath(u"db"_s);
+        QVERIFY(QFile::copy(app.databasePath(), crashed));
+        QVERIFY(QFile::copy(journal, crashed + u"-journal"_s));
+        sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        QFile::remove(app.databasePath());
+        QVERIFY(QFile::copy(crashed, app.databasePath()));
+        QVERIFY(QFile::copy(crashed + u"-journal"_s, journal));
+
+        MessageBox::ScriptedAnswerer answerer;
+        QVERIFY(Startup::runIn(app.path()));
+        QCOMPARE(titlesIn(backupOf(app)), u"元"_s);
+        QCOMPARE(titlesIn(app.databasePath()), u"元"_s);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
