@@ -48,6 +48,14 @@ void BoundGrid::bind(DataSource *source, const QList<GridColumn> &columns, Optio
         followSource();
     });
     connect(source, &DataSource::currentRowChanged, this, &BoundGrid::followSource);
+    // While rows go, the view picks another current row by itself: that is no
+    // move of the user's.
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this] { m_following = true; });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        m_following = false;
+        followSource();
+    });
     followSource();
 }
 
@@ -86,6 +94,16 @@ void BoundGrid::currentChanged(const QModelIndex &current, const QModelIndex &pr
 }
 
 bool BoundGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) {
+    // Typing into the new-row line starts the new row, which the bound controls
+    // then belong to (a form may fill them from its key and mouse events).
+    // Moving onto the line (Tab from the last cell) starts nothing.
+    if (m_model && index.isValid() && m_model->isNewRowLine(index.row()) &&
+        !m_model->source()->isAdding()) {
+        if (trigger == AllEditTriggers || !(editTriggers() & trigger))
+            return false;
+        if (!m_model->source()->addNew())
+            return false;
+    }
     const bool started = QTableView::edit(index, trigger, event);
     if (started && indexWidget(index) == nullptr) {
         // Watch the editor's keys too: typing in a cell is typing in the grid.

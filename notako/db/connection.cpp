@@ -131,7 +131,10 @@ Status Statement::prepare(Connection &connection, const QString &sql) {
 }
 
 Status Statement::bind(const QVariantList &values) {
-    for (int i = 0; i < values.size(); ++i) {
+    // A source keeps its parameters across record sources; a statement takes
+    // as many as it has places for.
+    const int places = qMin(int(values.size()), sqlite3_bind_parameter_count(m_stmt));
+    for (int i = 0; i < places; ++i) {
         if (Status status = bind(i + 1, values.at(i)); !status)
             return status;
     }

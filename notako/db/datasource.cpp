@@ -106,6 +106,7 @@ struct DataSource::Impl {
     qint64 lastLoadedRowid = 0; // table sources load by rowid up to the maximum at refresh
     qint64 maxRowidAtRefresh = 0;
     quint64 generation = 1;
+    bool changeNoticePending = false;
 
     // The cursor.
     enum class Where { BeforeFirst, OnRow, AfterLast, Removed } where = Where::BeforeFirst;
@@ -173,11 +174,22 @@ struct DataSource::Impl {
         connection = Connection::open(path, &status);
         if (!connection)
             return status;
+        // Called from inside a statement's step: only mark the cached values
+        // stale here, and tell the views once the statement is done.
         changeWatch = QObject::connect(connection.get(), &Connection::tableChanged, q,
                                        [this](const QString &table) {
-                                           if (baseTables.contains(table)) {
-                                               ++generation;
-                                               emit q->valuesChanged();
+                                           if (!baseTables.contains(table))
+                                               return;
+                                           ++generation;
+                                           if (!changeNoticePending) {
+                                               changeNoticePending = true;
+                                               QMetaObject::invokeMethod(
+                                                   q,
+                                                   [this] {
+                                                       changeNoticePending = false;
+                                                       emit q->valuesChanged();
+                                                   },
+                                                   Qt::QueuedConnection);
                                            }
                                        });
         return Status::success();
@@ -439,13 +451,15 @@ struct DataSource::Impl {
         return Status::success();
     }
 
-    void showCurrent() {
+    // keepChanged: controls the user changed while no row was current keep
+    // their values, which then go into the row being added.
+    void showCurrent(bool keepChanged = false) {
         const Member *member = currentMember();
         Result<QList<QVariant>> values = member && editMode != EditMode::Add
                                              ? valuesOf(*member)
                                              : Result<QList<QVariant>>(QList<QVariant>());
         for (auto &binding : bindings) {
-            if (!binding->isAlive())
+            if (!binding->isAlive() || (keepChanged && binding->isChanged()))
                 continue;
             const int f = int(fields.indexOf(binding->field()));
             binding->show(values.ok() && f >= 0 && f < values.value().size() ? values.value().at(f)
@@ -656,6 +670,8 @@ void DataSource::fetchAll() {
 }
 
 Status DataSource::moveWith(const std::function<Status()> &step) {
+    if (d->mode == Mode::Closed)
+        return Status::failure(Status::Kind::NotOpen, u"レコードセットが開かれていません。"_s);
     if (Status status = writePendingEdits(); !status)
         return status;
     const int before = rowCount();
@@ -733,7 +749,7 @@ Status DataSource::addNew() {
     d->editMode = Impl::EditMode::Add;
     d->buffer = QList<QVariant>(fieldCount());
     d->changed = QList<bool>(fieldCount(), false);
-    d->showCurrent();
+    d->showCurrent(true);
     emit currentRowChanged();
     return Status::success();
 }
@@ -811,6 +827,8 @@ void DataSource::cancelUpdate() {
 bool DataSource::hasPendingEdits() const {
     if (d->editMode != Impl::EditMode::None)
         return true;
+    if (d->where != Impl::Where::OnRow)
+        return false; // changed controls have no row to go to, unless one is added
     for (const auto &binding : d->bindings)
         if (binding->isAlive() && binding->isChanged())
             return true;
@@ -840,8 +858,11 @@ Status DataSource::remove() {
     d->dropEdit();
     const int row = d->unifiedIndex();
     auto &segment = d->inTail ? d->tail : d->front;
-    segment.erase(segment.begin() + d->index);
-    d->where = Impl::Where::Removed;
+    const auto position = segment.begin() + d->index;
+    const Impl::SavedCursor removed{Impl::Where::Removed, d->inTail, d->index};
+    emit rowAboutToBeRemoved(row); // views must not move the cursor meanwhile
+    segment.erase(position);
+    d->setCursor(removed.where, removed.inTail, removed.index);
     emit rowRemoved(row);
     d->showCurrent();
     emit currentRowChanged();

@@ -108,6 +108,7 @@ signals:
     // The result was re-run, closed or extended: views rebuild.
     void resultReset();
     void rowsAppended(int first, int last);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     // Stored values may have changed (this or another source wrote).
     void valuesChanged();

@@ -13,12 +13,12 @@ DataSourceModel::DataSourceModel(DataSource *source, QObject *parent)
     connect(source, &DataSource::rowsAppended, this, &DataSourceModel::syncRowCount);
     connect(source, &DataSource::currentRowChanged, this, &DataSourceModel::syncRowCount);
     connect(source, &DataSource::valuesChanged, this, &DataSourceModel::syncRowCount);
-    connect(source, &DataSource::rowRemoved, this, [this](int row) {
-        if (row < m_rowCount) {
-            beginRemoveRows({}, row, row);
-            --m_rowCount;
-            endRemoveRows();
-        }
+    connect(source, &DataSource::rowAboutToBeRemoved, this, [this](int row) {
+        beginRemoveRows({}, row, row);
+        --m_rowCount;
+    });
+    connect(source, &DataSource::rowRemoved, this, [this] {
+        endRemoveRows();
         syncRowCount();
     });
     resetFromSource();
@@ -47,6 +47,7 @@ int DataSourceModel::expectedRowCount() const {
 }
 
 void DataSourceModel::resetFromSource() {
+    m_resetting = true;
     beginResetModel();
     if (m_autoColumns && m_source) {
         m_columns.clear();
@@ -56,6 +57,7 @@ void DataSourceModel::resetFromSource() {
     }
     m_rowCount = expectedRowCount();
     endResetModel();
+    m_resetting = false;
 }
 
 // Rows come and go only at the end (fetching, appending, starting or dropping a
@@ -142,8 +144,10 @@ bool DataSourceModel::setData(const QModelIndex &index, const QVariant &value, i
 }
 
 Qt::ItemFlags DataSourceModel::flags(const QModelIndex &index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!m_readOnly && index.isValid())
+    if (!m_readOnly)
         flags |= Qt::ItemIsEditable;
     return flags;
 }
@@ -166,11 +170,12 @@ QVariant DataSourceModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 bool DataSourceModel::canFetchMore(const QModelIndex &parent) const {
-    return !parent.isValid() && m_source && m_source->canFetchMore();
+    // Views ask while they handle a reset; they ask again once it is over.
+    return !m_resetting && !parent.isValid() && m_source && m_source->canFetchMore();
 }
 
 void DataSourceModel::fetchMore(const QModelIndex &parent) {
-    if (!parent.isValid() && m_source)
+    if (!m_resetting && !parent.isValid() && m_source)
         m_source->fetchMore();
 }
 

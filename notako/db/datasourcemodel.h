@@ -57,6 +57,7 @@ private:
     bool m_readOnly = true;
     bool m_allowAddNew = false;
     int m_rowCount = 0;
+    bool m_resetting = false;
 };
 
 } // namespace db

@@ -7,7 +7,13 @@
 
 using namespace Qt::StringLiterals;
 
+// The schema is a resource of this static library: it must be pulled in by hand.
+static void loadSchemaResource() {
+    Q_INIT_RESOURCE(schema);
+}
+
 QString Schema::sql() {
+    loadSchemaResource();
     QFile file(u":/notako/db/schema.sql"_s);
     if (!file.open(QIODevice::ReadOnly))
         return {};

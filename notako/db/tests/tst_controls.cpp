@@ -1,0 +1,274 @@
+// The bound grid, the navigation bar and the lookup combo over real data sources.
+#include "notako/db/boundcontrols.h"
+#include "notako/db/boundgrid.h"
+#include "notako/db/datasource.h"
+#include "notako/db/lookupcombo.h"
+#include "notako/db/navigationbar.h"
+#include "notako/testkit/testappdir.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using db::DataSource;
+
+namespace {
+
+std::unique_ptr<DataSource> openSource(const TestAppDir &dir, const QString &recordSource) {
+    auto source = std::make_unique<DataSource>(u"Data1"_s);
+    source->setDatabaseName(dir.databasePath());
+    source->setRecordSource(recordSource);
+    (void)source->refresh();
+    return source;
+}
+
+QStringList listOf(const QComboBox &combo) {
+    QStringList items;
+    for (int i = 0; i < combo.count(); ++i)
+        items << combo.itemText(i);
+    return items;
+}
+
+const QString GenreLookup =
+    u"SELECT DISTINCT 音楽コレクション.ジャンル FROM 音楽コレクション WHERE 0 <= アルバムID "_s;
+
+} // namespace
+
+class ControlsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        m_dir = std::make_unique<TestAppDir>();
+        m_dir->exec(u"INSERT INTO 音楽コレクション (タイトル, ジャンル) VALUES ('A', 'Jazz'), "
+                    "('B', 'Rock'), ('C', 'Jazz'), ('D', NULL), ('E', 'Jazz')"_s);
+    }
+    void cleanup() { m_dir.reset(); }
+
+    void lookupListsTheWholeTableUntilTheFirstDropDown();
+    void lookupKeepsTheText_data();
+    void lookupKeepsTheText();
+    void lookupSeesValuesStoredSinceTheLastDropDown();
+    void lookupRunsNoQueryOnOtherClicks();
+    void boundComboEditsItsField();
+
+    void gridModelsAreConsistent();
+    void gridAndSourceShareTheCurrentRow();
+    void gridEditIsStoredWhenTheRowIsLeft();
+    void newRowLineStartsARowWithTheBoundControls();
+    void longDatesAreShownAndRead();
+    void navigationBarStaysAtTheEnds();
+
+private:
+    std::unique_ptr<TestAppDir> m_dir;
+};
+
+void ControlsTest::lookupListsTheWholeTableUntilTheFirstDropDown() {
+    auto rows = openSource(*m_dir, u"音楽コレクション"_s);
+    db::LookupCombo combo(u"DBCombo3"_s);
+    combo.setRowSource(rows.get(), u"ジャンル"_s, GenreLookup);
+    QCOMPARE(listOf(combo), (QStringList{u"Jazz"_s, u"Rock"_s, u"Jazz"_s, QString(), u"Jazz"_s}));
+    QCOMPARE(combo.currentText(), QString());
+    combo.showPopup();
+    QStringList distinct = listOf(combo);
+    distinct.sort();
+    QCOMPARE(distinct, (QStringList{QString(), u"Jazz"_s, u"Rock"_s}));
+    combo.hidePopup();
+}
+
+void ControlsTest::lookupKeepsTheText_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a value not in the list") << u"Blues"_s;
+    QTest::newRow("empty") << QString();
+}
+
+void ControlsTest::lookupKeepsTheText() {
+    QFETCH(QString, typed);
+    auto rows = openSource(*m_dir, u"音楽コレクション"_s);
+    db::LookupCombo combo(u"DBCombo3"_s);
+    combo.setRowSource(rows.get(), u"ジャンル"_s, GenreLookup);
+    QTest::keyClicks(combo.lineEdit(), typed);
+    combo.showPopup();
+    QCOMPARE(combo.currentText(), typed);
+    QCOMPARE(rows->refreshCount(), 2);
+    combo.hidePopup();
+}
+
+void ControlsTest::lookupSeesValuesStoredSinceTheLastDropDown() {
+    auto rows = openSource(*m_dir, u"音楽コレクション"_s);
+    db::LookupCombo combo(u"DBCombo3"_s);
+    combo.setRowSource(rows.get(), u"ジャンル"_s, GenreLookup);
+    combo.showPopup();
+    combo.hidePopup();
+    auto albums = openSource(*m_dir, u"音楽コレクション"_s);
+    QVERIFY(albums->setField(u"ジャンル"_s, u"演歌"_s));
+    QVERIFY(albums->update());
+    combo.showPopup();
+    QVERIFY(listOf(combo).contains(u"演歌"_s));
+    combo.hidePopup();
+}
+
+void ControlsTest::lookupRunsNoQueryOnOtherClicks() {
+    auto rows = openSource(*m_dir, u"音楽コレクション"_s);
+    db::LookupCombo combo(u"DBCombo3"_s);
+    combo.resize(200, 24);
+    combo.setRowSource(rows.get(), u"ジャンル"_s, GenreLookup);
+    combo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&combo));
+    QTest::mouseClick(combo.lineEdit(), Qt::LeftButton);
+    QCOMPARE(rows->refreshCount(), 1);
+    // The arrow is at the right end of an editable combo.
+    QTest::mouseClick(&combo, Qt::LeftButton, {}, QPoint(combo.width() - 5, combo.height() / 2));
+    QTRY_VERIFY(combo.view()->isVisible());
+    QCOMPARE(rows->refreshCount(), 2);
+    const int rock = combo.findText(u"Rock"_s);
+    QVERIFY(rock >= 0);
+    QTest::qWait(QApplication::doubleClickInterval() + 50); // the popup ignores a quick release
+    const QRect item = combo.view()->visualRect(combo.model()->index(rock, 0));
+    QTest::mouseClick(combo.view()->viewport(), Qt::LeftButton, {}, item.center());
+    QTRY_VERIFY(!combo.view()->isVisible());
+    QCOMPARE(rows->refreshCount(), 2);
+    QCOMPARE(combo.currentText(), u"Rock"_s);
+}
+
+void ControlsTest::boundComboEditsItsField() {
+    auto albums = openSource(*m_dir, u"SELECT * FROM 音楽コレクション WHERE アルバムID >=0 "_s);
+    auto rows = openSource(*m_dir, u"音楽コレクション"_s);
+    db::LookupCombo combo(u"DBCombo3"_s);
+    combo.setRowSource(rows.get(), u"ジャンル"_s, GenreLookup);
+    db::bindComboText(*albums, &combo, u"ジャンル"_s);
+    QCOMPARE(combo.currentText(), u"Jazz"_s);
+    QVERIFY(albums->moveNext());
+    QCOMPARE(combo.currentText(), u"Rock"_s);
+    combo.showPopup();
+    QCOMPARE(combo.currentText(), u"Rock"_s);
+    combo.hidePopup();
+    combo.lineEdit()->selectAll();
+    QTest::keyClicks(combo.lineEdit(), u"Folk"_s);
+    QVERIFY(albums->moveNext());
+    QCOMPARE(m_dir->scalar(u"SELECT ジャンル FROM 音楽コレクション WHERE アルバムID = 2"_s),
+             u"Folk"_s);
+}
+
+void ControlsTest::gridModelsAreConsistent() {
+    m_dir->exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                "INSERT INTO 音楽コレクション (タイトル) SELECT 'T' || i FROM n"_s);
+    auto source = openSource(*m_dir, u"音楽コレクション"_s);
+    db::BoundGrid grid(u"DBGrid1"_s);
+    grid.bind(source.get(), {}, {false, true, true});
+    QAbstractItemModelTester tester(grid.sourceModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    while (grid.sourceModel()->canFetchMore({}))
+        grid.sourceModel()->fetchMore({});
+    QCOMPARE(grid.sourceModel()->rowCount(), 606);
+    QVERIFY(source->addNew());
+    QVERIFY(source->setField(u"タイトル"_s, u"new"_s));
+    QVERIFY(source->update());
+    QVERIFY(source->moveFirst());
+    QVERIFY(source->remove());
+    QVERIFY(source->refresh());
+}
+
+void ControlsTest::gridAndSourceShareTheCurrentRow() {
+    auto source = openSource(*m_dir, u"音楽コレクション"_s);
+    db::BoundGrid grid(u"DBGrid1"_s);
+    grid.bind(source.get(), {{u"タイトル"_s, u"タイトル"_s, 80}}, {});
+    QSignalSpy moved(&grid, &db::BoundGrid::currentCellMoved);
+    QVERIFY(source->moveLast());
+    QCOMPARE(grid.currentIndex().row(), 4);
+    QCOMPARE(moved.count(), 0); // the grid followed; the user did not move
+    grid.setCurrentIndex(grid.model()->index(1, 0));
+    QCOMPARE(source->currentRow(), 1);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(grid.model()->headerData(1, Qt::Vertical).toString(), u"▶"_s);
+}
+
+void ControlsTest::gridEditIsStoredWhenTheRowIsLeft() {
+    auto source = openSource(*m_dir, u"SELECT タイトル FROM 音楽コレクション"_s);
+    db::BoundGrid grid(u"DBGrid1"_s);
+    grid.bind(source.get(), {{u"タイトル"_s, u"タイトル"_s, 80}}, {false, false, true});
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    QTest::keyClicks(grid.viewport(), u"Z"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(m_dir->scalar(u"SELECT タイトル FROM 音楽コレクション WHERE アルバムID = 1"_s),
+             u"Z"_s);
+    QCOMPARE(source->currentRow(), 1);
+}
+
+void ControlsTest::newRowLineStartsARowWithTheBoundControls() {
+    auto source =
+        openSource(*m_dir, u"SELECT 収録曲.アルバムID,収録曲.曲順,収録曲.収録曲,収録曲.コメント "
+                           "FROM 収録曲 WHERE アルバムID = 3"_s);
+    QWidget form;
+    QLineEdit albumNumber(&form);
+    db::bindLineEdit(*source, &albumNumber, u"アルバムID"_s);
+    db::BoundGrid grid(u"DBGrid1"_s, &form);
+    grid.bind(source.get(), {{u"曲順"_s, u"曲順"_s, 40}, {u"収録曲"_s, u"収録曲"_s, 120}},
+              {false, true, true});
+    // What a form does on the grid's key and mouse events: put the album in.
+    connect(&grid, &db::BoundGrid::keyPressed, &form, [&] {
+        albumNumber.setText(u"3"_s);
+        db::bindingOf(&albumNumber)->markChanged();
+    });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(grid.model()->rowCount(), 1);
+    QCOMPARE(grid.model()->headerData(0, Qt::Vertical).toString(), u"*"_s);
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, 1));
+    QTest::keyClick(&grid, 'B');
+    QTest::keyClicks(QApplication::focusWidget(), u"lue"_s);
+    QCOMPARE(grid.model()->rowCount(), 2); // the row being added, and a new new-row line
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(source->writePendingEdits());
+    QCOMPARE(m_dir->column(u"SELECT アルバムID || ':' || 収録曲 FROM 収録曲"_s), u"3:Blue"_s);
+    QCOMPARE(grid.model()->rowCount(), 2);
+    QCOMPARE(grid.model()->index(0, 1).data().toString(), u"Blue"_s);
+}
+
+void ControlsTest::longDatesAreShownAndRead() {
+    m_dir->exec(u"INSERT INTO 視聴日 (日付, アルバムID) VALUES ('1997-05-03', 1)"_s);
+    auto source = openSource(*m_dir, u"SELECT * FROM 視聴日 WHERE アルバムID =  1 ORDER BY 日付"_s);
+    db::BoundGrid grid(u"DBGrid1"_s);
+    grid.bind(source.get(),
+              {{u"日付"_s, u"日付"_s, 160, Qt::AlignCenter, db::GridColumn::Format::LongDate}},
+              {false, false, true});
+    QAbstractItemModel *model = grid.model();
+    QCOMPARE(model->index(0, 0).data().toString(), u"1997年5月3日"_s);
+    QSignalSpy rejected(grid.sourceModel(), &db::DataSourceModel::inputRejected);
+    QVERIFY(!model->setData(model->index(0, 0), u"五月三日"_s));
+    QCOMPARE(rejected.count(), 1);
+    QVERIFY(model->setData(model->index(0, 0), u"2001年12月24日"_s));
+    QVERIFY(source->writePendingEdits());
+    QCOMPARE(m_dir->scalar(u"SELECT 日付 FROM 視聴日"_s), u"2001-12-24"_s);
+    QVERIFY(model->setData(model->index(0, 0), u"2002/1/2"_s));
+    QVERIFY(source->writePendingEdits());
+    QCOMPARE(m_dir->scalar(u"SELECT 日付 FROM 視聴日"_s), u"2002-01-02"_s);
+}
+
+void ControlsTest::navigationBarStaysAtTheEnds() {
+    auto source = openSource(*m_dir, u"音楽コレクション"_s);
+    db::NavigationBar bar(u"Data1"_s, u"曲選択"_s);
+    bar.setDataSource(source.get());
+    auto click = [&bar](const char *name) {
+        bar.findChild<QToolButton *>(QString::fromLatin1(name))->click();
+    };
+    click("Previous");
+    QCOMPARE(source->currentRow(), 0);
+    click("Last");
+    QCOMPARE(source->currentRow(), 4);
+    click("Next");
+    QCOMPARE(source->currentRow(), 4);
+    click("First");
+    click("Next");
+    QCOMPARE(source->currentRow(), 1);
+    QCOMPARE(bar.caption(), u"曲選択"_s);
+}
+
+QTEST_MAIN(ControlsTest)
+#include "tst_controls.moc"
