@@ -161,6 +161,8 @@ db::Status DatabaseFile::backup(const QString &source, const QString &target) {
         removeCopy(copyPath);
         return copied;
     }
+    // A copy, so it keeps the database's permissions, not the temporary file's.
+    QFile::setPermissions(copyPath, QFileInfo(source).permissions());
     // Replaces the earlier backup in one step; it survives until here.
     std::error_code error;
     std::filesystem::rename(fsPath(copyPath), fsPath(target), error);

@@ -104,6 +104,8 @@ private slots:
         QVERIFY(answerer.shown().isEmpty());
         QVERIFY(QFileInfo(app.filePath(u"Back Up"_s)).isDir());
         QCOMPARE(titlesIn(backupOf(app)), u"一枚目"_s);
+        QCOMPARE(QFileInfo(backupOf(app)).permissions(),
+                 QFileInfo(app.databasePath()).permissions());
         QVERIFY(FormManager::instance().isLoaded(u"CD_MAIN"_s));
         QCOMPARE(DatabasePath, app.databasePath());
 
@@ -241,6 +243,10 @@ private slots:
         QFile::remove(app.databasePath());
         QVERIFY(QFile::copy(crashed, app.databasePath()));
         QVERIFY(QFile::copy(crashed + u"-journal"_s, journal));
+        // Without its journal the file holds the torn write.
+        const QString torn = saved.filePath(u"torn"_s);
+        QVERIFY(QFile::copy(crashed, torn));
+        QCOMPARE(titlesIn(torn), u"途中"_s);
 
         MessageBox::ScriptedAnswerer answerer;
         QVERIFY(Startup::runIn(app.path()));
