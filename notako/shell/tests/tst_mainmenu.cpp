@@ -148,6 +148,21 @@ private slots:
             QVERIFY(!action->menu());
     }
 
+    void accessKeys() {
+        TestAppDir app;
+        QVERIFY(app.isValid());
+        QVERIFY(QFile::copy(QStringLiteral(HELP_SOURCE_PATH), HelpFilePath));
+        Form *menu = FormManager::instance().show(u"CD_MAIN"_s);
+        QTRY_VERIFY(menu->isActiveWindow());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        QVERIFY(FormManager::instance().isLoaded(u"CD_VERSION"_s));
+        FormManager::instance().activate(u"CD_MAIN"_s);
+        QTRY_VERIFY(menu->isActiveWindow());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::AltModifier);
+        QTRY_VERIFY(Help::window() && Help::window()->isVisible());
+        Help::window()->close();
+    }
+
     void tabOrderStartsAtCommand1() {
         Form *menu = FormManager::instance().show(u"CD_MAIN"_s);
         QTRY_VERIFY(menu->isActiveWindow());
