@@ -14,11 +14,11 @@ namespace {
 
 template <typename Control>
 Control *place(Control *control, const QString &name, const QRect &twipsGeometry,
-               const QFont &font) {
+               const std::optional<QFont> &font) {
     control->setObjectName(name);
     control->setGeometry(twipsGeometry);
-    if (font != QFont())
-        control->setFont(font);
+    if (font)
+        control->setFont(*font);
     return control;
 }
 
@@ -30,26 +30,26 @@ Qt::WindowFlags formWindowFlags() {
 }
 
 QLabel *addLabel(QWidget *form, const QString &name, const QString &caption, int left, int top,
-                 int width, int height, const QFont &font) {
+                 int width, int height, const std::optional<QFont> &font) {
     auto *label = new QLabel(caption, form);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return place(label, name, twipsRect(left, top, width, height), font);
 }
 
 QPushButton *addButton(QWidget *form, const QString &name, const QString &caption, int left,
-                       int top, int width, int height, const QFont &font) {
+                       int top, int width, int height, const std::optional<QFont> &font) {
     auto *button = new QPushButton(caption, form);
     button->setAutoDefault(false);
     return place(button, name, twipsRect(left, top, width, height), font);
 }
 
 QLineEdit *addTextBox(QWidget *form, const QString &name, int left, int top, int width, int height,
-                      const QFont &font) {
+                      const std::optional<QFont> &font) {
     return place(new QLineEdit(form), name, twipsRect(left, top, width, height), font);
 }
 
 QLineEdit *addPasswordBox(QWidget *form, const QString &name, int left, int top, int width,
-                          int height, const QFont &font) {
+                          int height, const std::optional<QFont> &font) {
     QLineEdit *box = addTextBox(form, name, left, top, width, height, font);
     box->setEchoMode(QLineEdit::Password);
     box->setStyleSheet(u"QLineEdit { lineedit-password-character: 42; }"_s);

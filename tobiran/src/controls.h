@@ -4,6 +4,8 @@
 #include <QString>
 #include <Qt>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,15 +16,17 @@ namespace tobiran {
 // A window with a close box and neither a maximise nor a minimise button.
 Qt::WindowFlags formWindowFlags();
 
-// Controls placed at a position and size in twips; an empty font keeps the form's font.
+// Controls placed at a position and size in twips; without a font of their own they use the
+// form's font.
 QLabel *addLabel(QWidget *form, const QString &name, const QString &caption, int left, int top,
-                 int width, int height, const QFont &font = {});
+                 int width, int height, const std::optional<QFont> &font = std::nullopt);
 QPushButton *addButton(QWidget *form, const QString &name, const QString &caption, int left,
-                       int top, int width, int height, const QFont &font = {});
+                       int top, int width, int height,
+                       const std::optional<QFont> &font = std::nullopt);
 QLineEdit *addTextBox(QWidget *form, const QString &name, int left, int top, int width, int height,
-                      const QFont &font = {});
+                      const std::optional<QFont> &font = std::nullopt);
 // A text box that shows each character as "*".
 QLineEdit *addPasswordBox(QWidget *form, const QString &name, int left, int top, int width,
-                          int height, const QFont &font = {});
+                          int height, const std::optional<QFont> &font = std::nullopt);
 
 } // namespace tobiran

@@ -56,6 +56,7 @@ private slots:
     void settingsRefusedWithWrongPassword();
     void registerTakesEffectAtOnce();
     void emptyPasswordCanBeRegistered();
+    void failedRegistrationIsReported();
     void clearTextFromEarlierInstall();
     void settingsAlreadyOpenIsBroughtForward();
 
@@ -359,12 +360,19 @@ void TestWindows::settingsRefusedWithWrongPassword() {
     QCOMPARE(m_shown.size(), 1);
 }
 
+// A new user's road: set a password and a program, be refused, then start it.
 void TestWindows::registerTakesEffectAtOnce() {
     const QString helper = helperCopy();
-    QVERIFY(writeSetting(programValueName(), helper));
+    setFileDialogRunner([&helper](QFileDialog &dialog) {
+        dialog.selectFile(helper);
+        static_cast<QDialog &>(dialog).accept();
+        return dialog.result();
+    });
     QVERIFY(openMain());
     RForm3 *settings = openSettingsWith({});
     QVERIFY(settings);
+    QTest::mouseClick(control<QPushButton>(settings, u"Command3"_s), Qt::LeftButton);
+    QCOMPARE(SettingsSandbox::storedProgram(), helper);
     m_shown.clear();
 
     auto *newPassword = control<QLineEdit>(settings, u"Text2"_s);
@@ -376,17 +384,18 @@ void TestWindows::registerTakesEffectAtOnce() {
     QVERIFY(SettingsSandbox::storedPassword().startsWith(u"$argon2id$"_s));
     QVERIFY(!SettingsSandbox::fileContents().contains(u"新しい鍵"_s.toUtf8()));
 
-    // The settings now ask for the new password, with no warning...
-    QVERIFY(!openSettingsWith(u"古い鍵"_s) || !m_shown.isEmpty());
-    QCOMPARE(m_shown.size(), 1);
-    QCOMPARE(m_shown.at(0).text, wrongPassword);
-    QCOMPARE(openSettingsWith(u"新しい鍵"_s), settings);
-    QCOMPARE(m_shown.size(), 1);
-
-    // ...and so does the next start.
-    control<QLineEdit>(m_main.get(), u"Text2"_s)->setText(u"新しい鍵"_s);
+    // A wrong password is refused, by the settings and by the start...
+    openSettingsWith(u"古い鍵"_s);
     trigger(u"click"_s);
-    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown.size(), 2);
+    QCOMPARE(m_shown.at(0).text, wrongPassword);
+    QCOMPARE(m_shown.at(1).text, wrongPassword);
+
+    // ...and the new one is in force at once, with no warning.
+    QCOMPARE(openSettingsWith(u"新しい鍵"_s), settings);
+    trigger(u"click"_s);
+    QCOMPARE(m_shown.size(), 2);
+    QVERIFY(!m_main->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(helper + u".started"_s), 30000);
 }
 
@@ -404,13 +413,32 @@ void TestWindows::emptyPasswordCanBeRegistered() {
 
     QVERIFY(openSettingsWith({}));
     QVERIFY(m_shown.isEmpty());
-    QVERIFY(!openSettingsWith(u" "_s) || !m_shown.isEmpty());
+    openSettingsWith(u" "_s);
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown.at(0).text, wrongPassword);
     m_shown.clear();
 
     control<QLineEdit>(m_main.get(), u"Text2"_s)->clear();
     trigger(u"return"_s);
     QVERIFY(m_shown.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(helper + u".started"_s), 30000);
+}
+
+void TestWindows::failedRegistrationIsReported() {
+    // A folder where the settings file should be: nothing can be stored, even by root.
+    QVERIFY(QDir().mkpath(tobiran::settingsLocation()));
+    QVERIFY(openMain());
+    RForm3 *settings = openSettingsWith({});
+    QVERIFY(settings);
+    m_shown.clear();
+
+    auto *newPassword = control<QLineEdit>(settings, u"Text2"_s);
+    newPassword->setText(u"pw"_s);
+    QTest::mouseClick(control<QPushButton>(settings, u"Command5"_s), Qt::LeftButton);
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown.at(0).text, u"パスワードを登録できませんでした。"_s);
+    QCOMPARE(m_shown.at(0).style, int(StyleExclamation));
+    QCOMPARE(newPassword->text(), u"pw"_s);
 }
 
 void TestWindows::clearTextFromEarlierInstall() {
@@ -467,15 +495,21 @@ void TestWindows::chooseDialogIsSetUp() {
             QVERIFY(name);
             QCOMPARE(name->text(), u"Name"_s);
 
-            // Both kinds of file are listed and can be picked.
+            // Both kinds of file are listed, once the folder has been read.
             dialog.setDirectory(m_sandbox.path());
             auto *model = dialog.findChild<QFileSystemModel *>();
             QVERIFY(model);
-            for (const QString &file : {u"nodot"_s, u"with.dot"_s}) {
-                const QString path = m_sandbox.path() + u'/' + file;
-                QTRY_VERIFY(model->index(path).isValid());
-                QVERIFY(model->flags(model->index(path)).testFlag(Qt::ItemIsEnabled));
-            }
+            const QModelIndex folder = model->index(m_sandbox.path());
+            const auto listed = [&] {
+                if (model->canFetchMore(folder))
+                    model->fetchMore(folder);
+                QStringList names;
+                for (int row = 0; row < model->rowCount(folder); ++row)
+                    names.append(model->index(row, 0, folder).data().toString());
+                names.sort();
+                return names;
+            };
+            QTRY_COMPARE(listed(), (QStringList{u"nodot"_s, u"with.dot"_s}));
         }();
         return int(QDialog::Rejected);
     });
@@ -483,8 +517,6 @@ void TestWindows::chooseDialogIsSetUp() {
     RForm3 *settings = openSettingsWith({});
     QTest::mouseClick(control<QPushButton>(settings, u"Command3"_s), Qt::LeftButton);
     QVERIFY(looked);
-    if (QTest::currentTestFailed())
-        return;
 }
 
 void TestWindows::chooseAcceptsPresetNameThenStartFails() {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
 
 using namespace Qt::StringLiterals;
@@ -15,8 +16,10 @@ int main(int argc, char *argv[]) {
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
 
     tobiran::RForm1 main;
+    main.findChild<QLineEdit *>(u"Text2"_s)->setText(u"secret"_s);
     main.show();
     tobiran::RForm3 settings;
+    settings.findChild<QLineEdit *>(u"OutputFileName"_s)->setText(u"/usr/local/bin/player"_s);
     settings.show();
     QApplication::processEvents();
 
