@@ -22,6 +22,10 @@ LookupCombo::LookupCombo(const QString &name, QWidget *parent)
     setView(list);
 }
 
+DataSource *LookupCombo::rowSource() const {
+    return m_rowSource;
+}
+
 void LookupCombo::setRowSource(DataSource *rowSource, const QString &listField,
                                const QString &lookupStatement) {
     m_rowSource = rowSource;

@@ -23,7 +23,7 @@ public:
 
     void setRowSource(DataSource *rowSource, const QString &listField,
                       const QString &lookupStatement);
-    DataSource *rowSource() const { return m_rowSource; }
+    DataSource *rowSource() const;
     QString lookupStatement() const { return m_lookupStatement; }
 
     // Re-runs the lookup statement and keeps the combo's text.

@@ -1,0 +1,138 @@
+#include "cd_kyoku.h"
+
+#include "albumtexts.h"
+#include "cd_write.h"
+
+#include "notako/db/boundcontrols.h"
+#include "notako/db/boundgrid.h"
+#include "notako/db/datasource.h"
+#include "notako/db/navigationbar.h"
+#include "notako/shell/formmanager.h"
+#include "notako/shell/help.h"
+#include "notako/shell/messagebox.h"
+#include "notako/shell/processvalues.h"
+#include "notako/shell/twips.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QPushButton *addButton(QWidget *form, const QString &name, const QString &caption, int left,
+                       int top, int width, int height) {
+    auto *button = new QPushButton(caption, form);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    Twips::place(button, left, top, width, height);
+    return button;
+}
+
+} // namespace
+
+CD_KYOKU::CD_KYOKU(QWidget *parent)
+    : Form(u"CD_KYOKU"_s, parent) {
+    setWindowTitle(u"収録曲登録"_s);
+    Data1 = new db::DataSource(u"Data1"_s, this);
+    Data1->setDatabaseName(u"ONBAKO.mdb"_s);
+    Data1->setRecordSource(u"収録曲"_s);
+
+    auto *label2 = new QLabel(u"アルバムID"_s, this);
+    label2->setObjectName(u"Label2"_s);
+    Twips::place(label2, 240, 120, 972, 252);
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(u"Text1"_s);
+    // It carries the album of the row; typing another number would move the
+    // row to another album.
+    Text1->setReadOnly(true);
+    Text1->setFocusPolicy(Qt::NoFocus);
+    Twips::place(Text1, 1320, 120, 1212, 264);
+    db::bindLineEdit(*Data1, Text1, u"アルバムID"_s);
+
+    // In the tab order: the grid first, so it has the focus when the form opens.
+    DBGrid1 = new db::BoundGrid(u"DBGrid1"_s, this);
+    Twips::place(DBGrid1, 120, 480, 5532, 2172);
+    DBGrid1->bind(Data1,
+                  {{u"曲順"_s, u"曲順"_s, Twips::toPixels(576)},
+                   {u"収録曲"_s, u"収録曲"_s, Twips::toPixels(3456)},
+                   {u"コメント"_s, u"コメント"_s, Twips::toPixels(1236)}},
+                  {false, true, true});
+    connect(DBGrid1, &db::BoundGrid::keyPressed, this, &CD_KYOKU::fillAlbumNumber);
+    connect(DBGrid1, &db::BoundGrid::mousePressed, this, &CD_KYOKU::fillAlbumNumber);
+
+    auto *navigation = new db::NavigationBar(u"Data1Bar"_s, u"曲選択"_s, this);
+    navigation->setDataSource(Data1);
+    Twips::place(navigation, 240, 2760, 2052, 264);
+
+    connect(addButton(this, u"Command4"_s, u"保存"_s, 2880, 2760, 612, 372), &QPushButton::clicked,
+            this, &CD_KYOKU::save);
+    connect(addButton(this, u"Command5"_s, u"取消"_s, 3600, 2760, 612, 372), &QPushButton::clicked,
+            this, [this] { Data1->restoreBoundControls(); });
+    connect(addButton(this, u"Command2"_s, u"削除"_s, 4320, 2760, 612, 372), &QPushButton::clicked,
+            this, &CD_KYOKU::remove);
+    connect(addButton(this, u"Command1"_s, u"終了"_s, 5040, 2760, 612, 372), &QPushButton::clicked,
+            this, [this] { FormManager::instance().unload(objectName()); });
+    connect(addButton(this, u"Command3"_s, u"ヘルプ"_s, 4560, 120, 1092, 252),
+            &QPushButton::clicked, this, [] { Help::sendF1(); });
+
+    Twips::setOuterSize(this, 5808, 3252);
+}
+
+void CD_KYOKU::loadHandler() {
+    Twips::moveOuter(this, 1000, 100);
+    Data1->setDatabaseName(DatabasePath);
+    if (auto *albumForm = FormManager::instance().formAs<CD_WRITE>(u"CD_WRITE"_s))
+        m_album = albumForm->albumNumberText();
+    Text1->setText(m_album);
+    // With no album on the album form there is nothing to list: the statement
+    // would end without a number.
+    const QString album = m_album.isEmpty() ? u"NULL"_s : m_album;
+    Data1->setRecordSource(
+        u"SELECT 収録曲.アルバムID,収録曲.曲順,収録曲.収録曲,収録曲.コメント FROM "
+        u"収録曲 WHERE アルバムID = "_s +
+        album);
+    (void)Data1->refresh();
+    if (m_album.isEmpty())
+        DBGrid1->sourceModel()->setAllowAddNew(false);
+    DBGrid1->setFocus();
+}
+
+// What the grid's key and mouse events do: put the album's number into the
+// row, so a row begun in the new-row line is stored with it.
+void CD_KYOKU::fillAlbumNumber() {
+    if (m_album.isEmpty()) {
+        MessageBox::show(u"アルバムが表示されていないので、収録曲を登録出来ません。"_s
+                         u"\r\n音楽コレクション登録でアルバムを表示してから開いて下さい。"_s,
+                         MessageBox::ExclamationOk);
+        return;
+    }
+    if (Text1->text() == m_album)
+        return;
+    Text1->setText(m_album);
+    if (db::Binding *binding = db::bindingOf(Text1))
+        binding->markChanged();
+}
+
+void CD_KYOKU::save() {
+    if (!Data1->saveBoundControls())
+        MessageBox::show(AlbumTexts::saveFailed(), MessageBox::ExclamationOk);
+}
+
+void CD_KYOKU::remove() {
+    if (MessageBox::show(u"データを削除しますか？"_s, MessageBox::QuestionYesNo, u"選択表示"_s) !=
+        MessageBox::Answer::Yes)
+        return;
+    if (!Data1->remove())
+        return;
+    if (!Data1->moveNext())
+        return;
+    if (Data1->eof() && !Data1->moveLast())
+        return;
+    (void)Data1->saveBoundControls();
+}
+
+void CD_KYOKU::unloadHandler() {
+    TrackFormClosed = 1;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "notako/shell/form.h"
+
+class QLineEdit;
+
+namespace db {
+class BoundGrid;
+class DataSource;
+} // namespace db
+
+// The track entry form: the tracks of the album that the album entry form
+// showed when this form loaded, in an editable grid.
+class CD_KYOKU : public Form {
+    Q_OBJECT
+public:
+    explicit CD_KYOKU(QWidget *parent = nullptr);
+
+protected:
+    void loadHandler() override;
+    void unloadHandler() override;
+
+private:
+    void fillAlbumNumber();
+    void save();
+    void remove();
+
+    db::DataSource *Data1 = nullptr;
+    db::BoundGrid *DBGrid1 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    // The album this form works on, fixed at load: its rows never move to
+    // another album, whatever the album form shows meanwhile.
+    QString m_album;
+};

@@ -1,0 +1,325 @@
+#include "cd_write.h"
+
+#include "albumtexts.h"
+#include "navigationpictures.h"
+
+#include "notako/db/boundcontrols.h"
+#include "notako/db/datasource.h"
+#include "notako/db/jetsql.h"
+#include "notako/db/lookupcombo.h"
+#include "notako/shell/fonts.h"
+#include "notako/shell/formmanager.h"
+#include "notako/shell/help.h"
+#include "notako/shell/messagebox.h"
+#include "notako/shell/processvalues.h"
+#include "notako/shell/twips.h"
+
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using NavigationPictures::Picture;
+
+namespace {
+
+const QString AlbumColumns =
+    u"SELECT アルバムID,タイトル,ｱｰﾃｨｽﾄﾒｲ,アーティスト名,ジャンル,レーベル,リリース日,"
+    u"収録メディア,収録曲数,購入日,購入価格,備考 FROM 音楽コレクション "_s;
+
+QString lookupStatement(const QString &column) {
+    return u"SELECT DISTINCT 音楽コレクション.%1 FROM 音楽コレクション WHERE 0 <= アルバムID "_s
+        .arg(column);
+}
+
+QLabel *addLabel(QWidget *form, const QString &name, const QString &caption, int top, int width,
+                 int left = 120) {
+    auto *label = new QLabel(caption, form);
+    label->setObjectName(name);
+    Twips::place(label, left, top, width, 252);
+    return label;
+}
+
+} // namespace
+
+CD_WRITE::CD_WRITE(QWidget *parent)
+    : Form(u"CD_WRITE"_s, parent) {
+    setWindowTitle(u"音楽コレクション登録"_s);
+    // Data sources first, in the order the load handler names them.
+    Data8 = addDataSource(u"Data8"_s);
+    Data7 = addDataSource(u"Data7"_s);
+    for (const QString &name : {u"Data6"_s, u"Data5"_s, u"Data4"_s, u"Data3"_s, u"Data2"_s})
+        addDataSource(name);
+    Data1 = addDataSource(u"Data1"_s);
+    Data8->setRecordSource(u"音楽コレクション"_s);
+    Data7->setRecordSource(u"収録曲"_s);
+    buildControls();
+    Twips::setOuterSize(this, 5904, 6024);
+}
+
+db::DataSource *CD_WRITE::addDataSource(const QString &name) {
+    auto *source = new db::DataSource(name, this);
+    source->setDatabaseName(u"ONBAKO.mdb"_s);
+    source->setRecordSource(u"音楽コレクション"_s);
+    m_sources << source;
+    return source;
+}
+
+void CD_WRITE::buildControls() {
+    // Built in the tab order, so Text1 is first to take the focus.
+    addLabel(this, u"Label2"_s, u"アルバムID"_s, 120, 1212);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(u"Label1"_s);
+    Label1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Label1->setAutoFillBackground(true);
+    Label1->setStyleSheet(u"QLabel { background: white; }"_s);
+    Twips::place(Label1, 1440, 120, 1092, 252);
+    db::bindLabel(*Data1, Label1, u"アルバムID"_s);
+
+    addLabel(this, u"Label3"_s, u"タイトル"_s, 480, 1212);
+    Text1 = addTextBox(u"Text1"_s, u"タイトル"_s, 480, 3612);
+    addLabel(this, u"Label4"_s, u"ｱｰﾃｨｽﾄﾒｲ"_s, 840, 1212);
+    addLookupCombo(u"DBCombo1"_s, m_sources.at(6), u"ｱｰﾃｨｽﾄﾒｲ"_s, 840, 3012);
+    addLabel(this, u"Label5"_s, u"アーティスト名"_s, 1200, 1212);
+    addLookupCombo(u"DBCombo2"_s, m_sources.at(5), u"アーティスト名"_s, 1200, 3012);
+    addLabel(this, u"Label6"_s, u"ジャンル"_s, 1560, 1092);
+    addLookupCombo(u"DBCombo3"_s, m_sources.at(4), u"ジャンル"_s, 1560, 2052);
+    addLabel(this, u"Label7"_s, u"レーベル"_s, 1920, 1092);
+    addLookupCombo(u"DBCombo4"_s, m_sources.at(3), u"レーベル"_s, 1920, 2052);
+    addLabel(this, u"Label8"_s, u"リリース日"_s, 2280, 1092);
+    addTextBox(u"Text2"_s, u"リリース日"_s, 2280, 2532);
+    addLabel(this, u"Label9"_s, u"収録メディア"_s, 2640, 1092);
+    addLookupCombo(u"DBCombo5"_s, m_sources.at(2), u"収録メディア"_s, 2640, 2052);
+
+    auto *command1 = new QPushButton(u"収録曲登録"_s, this);
+    command1->setObjectName(u"Command1"_s);
+    command1->setAutoDefault(false);
+    Twips::place(command1, 4080, 2640, 1452, 252);
+    connect(command1, &QPushButton::clicked, this, &CD_WRITE::openTracks);
+
+    addLabel(this, u"Label10"_s, u"収録曲数"_s, 3000, 1092);
+    addTextBox(u"Text3"_s, u"収録曲数"_s, 3000, 972);
+    addLabel(this, u"Label11"_s, u"購入日"_s, 3360, 972);
+    addTextBox(u"Text4"_s, u"購入日"_s, 3360, 2532);
+    addLabel(this, u"Label12"_s, u"購入価格"_s, 3720, 1092);
+    addTextBox(u"Text5"_s, u"購入価格"_s, 3720, 972);
+
+    auto *command2 = new QPushButton(u"ヘルプ"_s, this);
+    command2->setObjectName(u"Command2"_s);
+    command2->setAutoDefault(false);
+    Twips::place(command2, 4080, 3720, 1452, 252);
+    connect(command2, &QPushButton::clicked, this, [] { Help::sendF1(); });
+
+    addLabel(this, u"Label13"_s, u"備考"_s, 4080, 612);
+    auto *text6 = new QPlainTextEdit(this);
+    text6->setObjectName(u"Text6"_s);
+    text6->setTabChangesFocus(true);
+    Twips::place(text6, 840, 4080, 4932, 852);
+    db::bindPlainTextEdit(*Data1, text6, u"備考"_s);
+    text6->installEventFilter(this);
+    m_commitOnFocus << text6;
+
+    const struct {
+        const char16_t *name;
+        const char16_t *caption;
+        int left;
+        std::optional<Picture> picture;
+        void (CD_WRITE::*handler)();
+    } buttons[] = {
+        {u"SSCommand1", u"先頭", 120, Picture::First, nullptr},
+        {u"SSCommand2", u"前", 720, Picture::Previous, nullptr},
+        {u"SSCommand3", u"次", 1320, Picture::Next, nullptr},
+        {u"SSCommand4", u"最後", 1920, Picture::Last, nullptr},
+        {u"SSCommand8", u"保存", 2640, std::nullopt, &CD_WRITE::save},
+        {u"SSCommand9", u"取消", 3240, std::nullopt, nullptr},
+        {u"SSCommand5", u"追加", 3840, std::nullopt, &CD_WRITE::add},
+        {u"SSCommand6", u"削除", 4440, std::nullopt, &CD_WRITE::remove},
+        {u"SSCommand7", u"終了", 5160, std::nullopt, &CD_WRITE::exitForm},
+    };
+    QList<QToolButton *> squares;
+    for (const auto &spec : buttons) {
+        QToolButton *button = addSquareButton(QString::fromUtf16(spec.name),
+                                              QString::fromUtf16(spec.caption), spec.left);
+        if (spec.picture) {
+            button->setIcon(NavigationPictures::icon(*spec.picture));
+            button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        }
+        if (spec.handler)
+            connect(button, &QToolButton::clicked, this, spec.handler);
+        squares << button;
+    }
+    // The moves end silently on any error; past either end they stay put.
+    connect(squares.at(0), &QToolButton::clicked, this, [this] { (void)Data1->moveFirst(); });
+    connect(squares.at(1), &QToolButton::clicked, this, [this] {
+        if (Data1->movePrevious() && Data1->bof())
+            (void)Data1->moveFirst();
+    });
+    connect(squares.at(2), &QToolButton::clicked, this, [this] {
+        if (Data1->moveNext() && Data1->eof())
+            (void)Data1->moveLast();
+    });
+    connect(squares.at(3), &QToolButton::clicked, this, [this] { (void)Data1->moveLast(); });
+    connect(squares.at(5), &QToolButton::clicked, this, [this] { Data1->restoreBoundControls(); });
+}
+
+QLineEdit *CD_WRITE::addTextBox(const QString &name, const QString &field, int top, int width) {
+    auto *box = new QLineEdit(this);
+    box->setObjectName(name);
+    Twips::place(box, 1440, top, width, 264);
+    db::bindLineEdit(*Data1, box, field);
+    box->installEventFilter(this);
+    m_commitOnFocus << box;
+    return box;
+}
+
+db::LookupCombo *CD_WRITE::addLookupCombo(const QString &name, db::DataSource *rowSource,
+                                          const QString &field, int top, int width) {
+    auto *combo = new db::LookupCombo(name, this);
+    Twips::place(combo, 1440, top, width, 276);
+    combo->setRowSource(rowSource, field, lookupStatement(field));
+    db::bindComboText(*Data1, combo, field);
+    return combo;
+}
+
+QToolButton *CD_WRITE::addSquareButton(const QString &name, const QString &caption, int left) {
+    auto *button = new QToolButton(this);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setFont(Fonts::font(u"ＭＳ Ｐゴシック"_s, 9));
+    button->setFocusPolicy(Qt::StrongFocus);
+    Twips::place(button, left, 5280, 612, 612);
+    return button;
+}
+
+QString CD_WRITE::albumNumberText() const {
+    return Label1->text();
+}
+
+void CD_WRITE::loadHandler() {
+    Twips::moveOuter(this, 1000, 100);
+    for (db::DataSource *source : std::as_const(m_sources))
+        source->setDatabaseName(DatabasePath);
+    const QString condition =
+        SelectedAlbumId.toNumber() > 0
+            ? u"WHERE アルバムID = "_s + db::sqlNumber(SelectedAlbumId.toNumber())
+            : u"WHERE アルバムID >=0 "_s;
+    Data1->setRecordSource(AlbumColumns + condition);
+    // The other sources open their design record sources once the form is loaded.
+    for (db::DataSource *source : std::as_const(m_sources))
+        (void)source->refresh();
+}
+
+void CD_WRITE::activationCheck() {
+    // The album check asks the table as it is now: an album deleted since the
+    // form loaded, or one added elsewhere, counts as it stands.
+    if (!Data8->refresh() || Data8->hasCurrentRow())
+        return;
+    if (TrackFormClosed != 1)
+        add();
+}
+
+void CD_WRITE::activateHandler() {
+    activationCheck();
+}
+
+void CD_WRITE::add() {
+    const auto failed = [] {
+        MessageBox::show(AlbumTexts::addFailed(), MessageBox::ExclamationOk);
+    };
+    // A blank album, numbered by the database, then made current.
+    if (!Data1->addNew() || !Data1->update()) {
+        Data1->cancelUpdate();
+        return failed();
+    }
+    if (Data1->hasCurrentRow() && !Data1->saveBoundControls())
+        return failed();
+    if (!Data1->moveLast())
+        return failed();
+    // The focus in the title box runs the commit-by-move; when the focus does
+    // not move there now (it is there already, or the window is not active
+    // yet), run it here.
+    const bool hadFocus = Text1->hasFocus();
+    Text1->setFocus();
+    if (hadFocus || !Text1->hasFocus())
+        commitByMove();
+
+    // Its placeholder track.
+    const QString album = Label1->text();
+    if (!Data7->addNew() || !Data7->update()) {
+        Data7->cancelUpdate();
+        return failed();
+    }
+    if (Data7->hasCurrentRow() && !Data7->saveBoundControls())
+        return failed();
+    if (!Data7->moveLast())
+        return failed();
+    const bool filled = Data7->setField(1, album) &&
+                        Data7->setField(2, AlbumTexts::placeholder()) &&
+                        Data7->setField(3, AlbumTexts::placeholder()) &&
+                        Data7->setField(4, AlbumTexts::placeholder());
+    if (!filled || !Data7->update()) {
+        Data7->cancelUpdate();
+        return failed();
+    }
+}
+
+void CD_WRITE::remove() {
+    if (MessageBox::show(u"データを削除しますか？"_s, MessageBox::QuestionYesNo, u"選択表示"_s) !=
+        MessageBox::Answer::Yes)
+        return;
+    if (!Data1->remove())
+        return;
+    if (!Data1->moveNext())
+        return;
+    if (Data1->eof() && !Data1->moveLast())
+        return;
+    (void)Data1->saveBoundControls();
+}
+
+void CD_WRITE::save() {
+    if (!Data1->saveBoundControls())
+        MessageBox::show(AlbumTexts::saveFailed(), MessageBox::ExclamationOk);
+}
+
+// Stores what was typed so far, the lookup combos above all, by leaving the
+// current album and coming back to it.
+void CD_WRITE::commitByMove() {
+    db::Status status = Data1->movePrevious();
+    if (status) {
+        status = Data1->bof() ? Data1->moveFirst() : Data1->moveNext();
+        if (status && Data1->eof())
+            status = Data1->moveLast();
+    }
+    if (!status)
+        MessageBox::show(AlbumTexts::saveFailed(), MessageBox::ExclamationOk);
+}
+
+void CD_WRITE::openTracks() {
+    TrackFormClosed = 0;
+    FormManager::instance().show(u"CD_KYOKU"_s);
+}
+
+void CD_WRITE::exitForm() {
+    FormManager &manager = FormManager::instance();
+    manager.unload(u"CD_KYOKU"_s);
+    manager.unload(objectName());
+}
+
+void CD_WRITE::unloadHandler() {
+    FormManager::instance().unload(u"CD_KYOKU"_s);
+}
+
+bool CD_WRITE::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusIn && m_commitOnFocus.contains(watched)) {
+        // Not when the window gets the focus back (from another window or a
+        // message box, which commit-by-move itself may show).
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            commitByMove();
+    }
+    return Form::eventFilter(watched, event);
+}

@@ -1,0 +1,185 @@
+// The track entry form, opened from the album entry form as the user does.
+#include "albumfixture.h"
+
+#include "notako/db/boundgrid.h"
+#include "notako/shell/processvalues.h"
+
+#include <QApplication>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString Write = u"CD_WRITE"_s;
+const QString Tracks = u"CD_KYOKU"_s;
+
+QString tracksOf(const TestAppDir &dir, int album) {
+    return dir.column(
+        u"SELECT 曲順 || ',' || 収録曲 FROM 収録曲 WHERE アルバムID = %1 ORDER BY ID"_s.arg(album));
+}
+} // namespace
+
+class TrackEntryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_f = std::make_unique<AlbumFixture>(); }
+    void cleanup() { m_f.reset(); }
+
+    void newAlbumListsItsPlaceholderTrack();
+    void aNewRowIsStoredWithTheAlbumsNumber();
+    void tracksStayWithTheirAlbum();
+    void trackNumbersAreText();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void closingSetsTheFlag_data();
+    void closingSetsTheFlag();
+    void noAlbumOnTheAlbumForm();
+
+private:
+    db::BoundGrid *grid() const { return m_f->child<db::BoundGrid>(Tracks, u"DBGrid1"_s); }
+    // Opens the album form on the given albums and the track form from it.
+    void openFor(const QStringList &titles) {
+        for (const QString &t : titles)
+            m_f->dir->exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('%1')"_s.arg(t));
+        m_f->show(Write);
+        m_f->click(Write, u"Command1"_s);
+        QTRY_VERIFY(QApplication::activeWindow() == FormManager::instance().form(Tracks));
+    }
+    // Types a row into the grid's new-row line, cell by cell, and leaves it.
+    void typeNewRow(const QStringList &cells) {
+        db::BoundGrid *g = grid();
+        const int line = g->model()->rowCount() - 1;
+        for (int column = 0; column < cells.size(); ++column) {
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                              g->visualRect(g->model()->index(line, column)).center());
+            QTest::keyClick(g, cells.at(column).at(0).toLatin1());
+            QTest::keyClicks(QApplication::focusWidget(), cells.at(column).mid(1));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QTest::keyClick(g, Qt::Key_Down);
+    }
+    std::unique_ptr<AlbumFixture> m_f;
+};
+
+void TrackEntryTest::newAlbumListsItsPlaceholderTrack() {
+    openFor({});
+    QCOMPARE(m_f->child<QLineEdit>(Tracks, u"Text1"_s)->text(), u"1"_s);
+    QAbstractItemModel *model = grid()->model();
+    QCOMPARE(model->rowCount(), 2); // the track and the new-row line
+    QCOMPARE(model->index(0, 0).data().toString(), u"---"_s);
+    QCOMPARE(model->index(0, 1).data().toString(), u"---"_s);
+    QCOMPARE(model->index(0, 2).data().toString(), u"---"_s);
+    QCOMPARE(model->headerData(1, Qt::Vertical).toString(), u"*"_s);
+    QCOMPARE(QApplication::focusWidget(), grid());
+    // Typing over it and moving on stores it.
+    grid()->setCurrentIndex(model->index(0, 1));
+    QTest::keyClick(grid(), 'S');
+    QTest::keyClicks(QApplication::focusWidget(), u"ong"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(grid(), Qt::Key_Down);
+    QCOMPARE(tracksOf(*m_f->dir, 1), u"---,Song"_s);
+}
+
+void TrackEntryTest::aNewRowIsStoredWithTheAlbumsNumber() {
+    openFor({u"A"_s, u"B"_s});
+    typeNewRow({u"1"_s, u"Intro"_s});
+    QCOMPARE(tracksOf(*m_f->dir, 1), u"1,Intro"_s);
+    QVERIFY(m_f->answers->shown().isEmpty());
+    // Closed and opened again, the form lists it.
+    m_f->click(Tracks, u"Command1"_s);
+    QVERIFY(!FormManager::instance().isLoaded(Tracks));
+    m_f->click(Write, u"Command1"_s);
+    QTRY_VERIFY(FormManager::instance().isLoaded(Tracks));
+    QCOMPARE(grid()->model()->index(0, 1).data().toString(), u"Intro"_s);
+}
+
+void TrackEntryTest::tracksStayWithTheirAlbum() {
+    openFor({u"A"_s, u"B"_s});
+    m_f->dir->exec(u"INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲) VALUES (1, '1', 'Old')"_s);
+    m_f->click(Tracks, u"Command1"_s);
+    m_f->click(Write, u"Command1"_s);
+    QTRY_VERIFY(FormManager::instance().isLoaded(Tracks));
+    // The album form moves on; the track form keeps working on album 1.
+    m_f->activate(Write);
+    m_f->click(Write, u"SSCommand3"_s);
+    QCOMPARE(m_f->child<QLabel>(Write, u"Label1"_s)->text(), u"2"_s);
+    m_f->activate(Tracks);
+    grid()->setCurrentIndex(grid()->model()->index(0, 1));
+    QTest::keyClick(grid(), 'N');
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    typeNewRow({u"2"_s, u"Added"_s});
+    QCOMPARE(tracksOf(*m_f->dir, 1), u"1,N|2,Added"_s);
+    QCOMPARE(tracksOf(*m_f->dir, 2), QString());
+}
+
+void TrackEntryTest::trackNumbersAreText() {
+    openFor({u"A"_s});
+    for (const QString &number : {u"10"_s, u"2"_s, u"1"_s})
+        typeNewRow({number, u"t"_s + number});
+    QCOMPARE(m_f->dir->column(u"SELECT 曲順 FROM 収録曲 WHERE アルバムID = 1 ORDER BY 曲順"_s),
+             u"1|10|2"_s);
+    QCOMPARE(m_f->dir->scalar(u"SELECT DISTINCT typeof(曲順) FROM 収録曲"_s), u"text"_s);
+}
+
+void TrackEntryTest::deleteAsksFirst_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("current");
+    QTest::newRow("no") << false << u"1,a|2,b|3,c"_s << u"c"_s;
+    QTest::newRow("yes on the last row") << true << u"1,a|2,b"_s << u"b"_s;
+}
+
+void TrackEntryTest::deleteAsksFirst() {
+    QFETCH(bool, yes);
+    QFETCH(QString, left);
+    QFETCH(QString, current);
+    m_f->dir->exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('A');"
+                   "INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲) VALUES (1, '1', 'a'), (1, '2', "
+                   "'b'), (1, '3', 'c')"_s);
+    openFor({});
+    grid()->setCurrentIndex(grid()->model()->index(2, 1));
+    m_f->answers->queue(yes ? MessageBox::Answer::Yes : MessageBox::Answer::No);
+    m_f->click(Tracks, u"Command2"_s);
+    QCOMPARE(m_f->answers->shown().value(0).text, u"データを削除しますか？"_s);
+    QCOMPARE(m_f->answers->shown().value(0).title, u"選択表示"_s);
+    QCOMPARE(tracksOf(*m_f->dir, 1), left);
+    QCOMPARE(grid()->model()->index(grid()->currentIndex().row(), 1).data().toString(), current);
+}
+
+void TrackEntryTest::closingSetsTheFlag_data() {
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("exit button") << false;
+    QTest::newRow("close box") << true;
+}
+
+void TrackEntryTest::closingSetsTheFlag() {
+    QFETCH(bool, closeBox);
+    openFor({u"A"_s});
+    QCOMPARE(TrackFormClosed.toNumber(), 0);
+    if (closeBox)
+        FormManager::instance().form(Tracks)->close();
+    else
+        m_f->click(Tracks, u"Command1"_s);
+    QVERIFY(!FormManager::instance().isLoaded(Tracks));
+    QVERIFY(TrackFormClosed == 1);
+}
+
+void TrackEntryTest::noAlbumOnTheAlbumForm() {
+    m_f->dir->exec(u"INSERT INTO 収録曲 (アルバムID, 曲順) VALUES (NULL, 'orphan')"_s);
+    openFor({u"A"_s});
+    m_f->click(Tracks, u"Command1"_s);
+    m_f->activate(Write);
+    m_f->answers->queue(MessageBox::Answer::Yes);
+    m_f->click(Write, u"SSCommand6"_s); // the only album goes: the label is empty
+    TrackFormClosed = 1;                // so that no activation adds one
+    m_f->click(Write, u"Command1"_s);
+    QTRY_VERIFY(FormManager::instance().isLoaded(Tracks));
+    QCOMPARE(grid()->model()->rowCount(), 0);
+    m_f->answers->clear();
+    QTest::keyClick(grid(), 'x');
+    QCOMPARE(m_f->answers->shown().size(), 1);
+    QCOMPARE(m_f->answers->shown().first().style, 48);
+    QCOMPARE(m_f->dir->scalar(u"SELECT count(*) FROM 収録曲"_s), u"1"_s);
+}
+
+QTEST_MAIN(TrackEntryTest)
+#include "tst_trackentry.moc"
