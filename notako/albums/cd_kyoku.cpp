@@ -121,8 +121,7 @@ void CD_KYOKU::save() {
 }
 
 void CD_KYOKU::remove() {
-    if (MessageBox::show(u"データを削除しますか？"_s, MessageBox::QuestionYesNo, u"選択表示"_s) !=
-        MessageBox::Answer::Yes)
+    if (!MessageBox::confirmDelete())
         return;
     if (!Data1->remove())
         return;

@@ -101,3 +101,7 @@ void MessageBox::ScriptedAnswerer::clear() {
     activeScript->shown.clear();
     activeScript->answers.clear();
 }
+
+bool MessageBox::confirmDelete() {
+    return show(u"データを削除しますか？"_s, QuestionYesNo, u"選択表示"_s) == Answer::Yes;
+}

@@ -22,6 +22,10 @@ QString applicationTitle();
 // between lines); each break is shown as a new line.
 Answer show(const QString &text, int style = PlainOk, const QString &title = QString());
 
+// The confirmation every delete asks first ("データを削除しますか？", Yes/No,
+// titled "選択表示"); true for Yes.
+bool confirmDelete();
+
 struct Shown {
     QString text;
     int style = PlainOk;

@@ -48,8 +48,15 @@ void Twips::setOuterSize(QWidget *form, int width, int height) {
 
 void Twips::applyFrame(QWidget *form) {
     const QVariant size = form->property(OuterSizeProperty);
-    if (size.isValid() && !frameExtra(form).isNull())
-        setOuterSize(form, size.toSize().width(), size.toSize().height());
+    if (!size.isValid() || frameExtra(form).isNull())
+        return;
+    setOuterSize(form, size.toSize().width(), size.toSize().height());
+    // A title bar taller than the design allowed for must not cut off the
+    // controls at the bottom: the window then grows by what is missing.
+    const QRect controls = form->childrenRect();
+    const int margin = toPixels(120);
+    form->resize(qMax(form->width(), controls.right() + 1 + margin),
+                 qMax(form->height(), controls.bottom() + 1 + margin));
 }
 
 void Twips::moveOuter(QWidget *form, int left, int top) {
