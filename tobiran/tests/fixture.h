@@ -9,8 +9,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include <sys/stat.h>
+
+// A control of a form, found by its name.
+template <typename Control = QWidget> Control *control(QWidget *form, const QString &name) {
+    return form ? form->findChild<Control *>(name, Qt::FindDirectChildrenOnly) : nullptr;
+}
 
 // Keeps the launcher's settings in a temporary folder and makes hashing fast.
 class SettingsSandbox {
