@@ -52,11 +52,12 @@ void Twips::applyFrame(QWidget *form) {
         return;
     setOuterSize(form, size.toSize().width(), size.toSize().height());
     // A title bar taller than the design allowed for must not cut off the
-    // controls at the bottom: the window then grows by what is missing.
-    const QRect controls = form->childrenRect();
-    const int margin = toPixels(120);
-    form->resize(qMax(form->width(), controls.right() + 1 + margin),
-                 qMax(form->height(), controls.bottom() + 1 + margin));
+    // controls placed at the bottom: the window then grows by what is missing.
+    if (form->layout())
+        return;
+    const int bottom = form->childrenRect().bottom() + 1;
+    if (bottom > form->height())
+        form->resize(form->width(), bottom);
 }
 
 void Twips::moveOuter(QWidget *form, int left, int top) {
