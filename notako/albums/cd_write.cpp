@@ -140,15 +140,15 @@ void CD_WRITE::buildControls() {
         {u"SSCommand7", u"終了", 5160, std::nullopt, &CD_WRITE::exitForm},
     };
     QList<QToolButton *> squares;
-    for (const auto &spec : buttons) {
-        QToolButton *button = addSquareButton(QString::fromUtf16(spec.name),
-                                              QString::fromUtf16(spec.caption), spec.left);
-        if (spec.picture) {
-            button->setIcon(NavigationPictures::icon(*spec.picture));
+    for (const auto &design : buttons) {
+        QToolButton *button = addSquareButton(QString::fromUtf16(design.name),
+                                              QString::fromUtf16(design.caption), design.left);
+        if (design.picture) {
+            button->setIcon(NavigationPictures::icon(*design.picture));
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         }
-        if (spec.handler)
-            connect(button, &QToolButton::clicked, this, spec.handler);
+        if (design.handler)
+            connect(button, &QToolButton::clicked, this, design.handler);
         squares << button;
     }
     // The moves end silently on any error; past either end they stay put.
