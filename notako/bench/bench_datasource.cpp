@@ -1,0 +1,162 @@
+// notako_bench: how the data layer behaves on a serious collection. Not a test:
+// it prints figures (milliseconds, and the memory the process holds) for the
+// record sources the forms use, over a database it builds:
+//
+//   notako_bench [DIR]      (default: a temporary folder; the database is ~0.2 GB)
+//
+// 100,000 albums, 1,000,000 tracks, 1,000,000 listening dates, 300,000 totals.
+#include "notako/db/datasource.h"
+#include "notako/db/lookupcombo.h"
+#include "notako/db/schema.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+long residentKiB() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+void fill(const QString &path) {
+    sqlite3 *handle = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &handle);
+    const char *sql = R"(
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)
+INSERT INTO 音楽コレクション (タイトル, ｱｰﾃｨｽﾄﾒｲ, アーティスト名, ジャンル, レーベル, リリース日,
+    収録メディア, 収録曲数, 購入日, 購入価格, 備考)
+SELECT 'アルバム ' || i, 'ｱｰﾃｨｽﾄ ' || (i % 5000), 'アーティスト ' || (i % 5000),
+    'ジャンル ' || (i % 40), 'レーベル ' || (i % 300), '1990/1/1', 'CD', '10', '2000/1/1',
+    '2800', '備考' FROM n;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999999)
+INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲, コメント)
+SELECT i / 10 + 1, (i % 10) + 1, '曲 ' || (i % 200000), '' FROM n;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999999)
+INSERT INTO 視聴日 (日付, アルバムID, 日付ID, メモ)
+SELECT date('1995-01-01', '+' || (i % 10000) || ' days'), i % 100000 + 1,
+    substr(strftime('%Y', date('1995-01-01', '+' || (i % 10000) || ' days')), 2), '' FROM n;
+INSERT INTO 視聴合計 (アルバムID, 日付ID, 合計)
+SELECT アルバムID, 日付ID, count(*) FROM 視聴日 WHERE アルバムID % 4 = 0 GROUP BY アルバムID, 日付ID;
+INSERT INTO 視聴合計 (アルバムID, 日付ID, 合計)
+SELECT アルバムID, '総合', sum(合計) FROM 視聴合計 GROUP BY アルバムID;
+COMMIT;
+)";
+    char *error = nullptr;
+    if (sqlite3_exec(handle, sql, nullptr, nullptr, &error) != SQLITE_OK)
+        std::fprintf(stderr, "fill failed: %s\n", error);
+    sqlite3_close(handle);
+}
+
+void measure(const char *what, const std::function<void()> &step) {
+    const long before = residentKiB();
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("| %-58s | %9.1f | %9ld |\n", what, ms, residentKiB() - before);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    QTemporaryDir temporary;
+    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    const QString path = dir + u"/ONBAKO.mdb"_s;
+    QFile::remove(path);
+    if (!Schema::createDatabaseFile(path))
+        return 1;
+    QElapsedTimer timer;
+    timer.start();
+    fill(path);
+    std::printf("database built in %.1f s, %.0f MB\n\n", timer.elapsed() / 1000.0,
+                QFile(path).size() / 1e6);
+    std::printf("| %-58s | %9s | %9s |\n|---|---:|---:|\n", "record source (what the form does)",
+                "ms", "KiB held");
+
+    auto source = [&path](const QString &recordSource, const QVariantList &parameters = {}) {
+        auto s = std::make_unique<db::DataSource>(u"Data1"_s);
+        s->setDatabaseName(path);
+        s->setRecordSource(recordSource);
+        s->setParameters(parameters);
+        (void)s->refresh();
+        return s;
+    };
+    std::unique_ptr<db::DataSource> keep;
+    measure("open the connection (first data source)", [&] { keep = source(u"視聴合計"_s); });
+    measure("album form: all 100,000 albums (keys read at once)", [&] {
+        keep = source(u"SELECT アルバムID,タイトル,ｱｰﾃｨｽﾄﾒｲ,アーティスト名,ジャンル,レーベル,"
+                      u"リリース日,収録メディア,収録曲数,購入日,購入価格,備考 FROM 音楽コレクション "
+                      u"WHERE アルバムID >=0 "_s);
+    });
+    measure("  ... move to the last album", [&] { (void)keep->moveLast(); });
+    measure("browser: sort 100,000 albums by タイトル",
+            [&] { keep = source(u"Select * From 音楽コレクション Order By タイトル"_s); });
+    measure("browser: search by genre (2,500 albums)", [&] {
+        keep = source(u"SELECT * FROM 音楽コレクション WHERE ジャンル = ?"_s, {u"ジャンル 7"_s});
+    });
+    measure("track form: the tracks of one album", [&] {
+        keep = source(u"SELECT 収録曲.アルバムID,収録曲.曲順,収録曲.収録曲,収録曲.コメント FROM "
+                      u"収録曲 WHERE アルバムID =  50000"_s);
+    });
+    std::unique_ptr<db::DataSource> tracks;
+    measure("album form: the 1,000,000-track table (first page)",
+            [&] { tracks = source(u"収録曲"_s); });
+    measure("  ... add a placeholder track and move to it", [&] {
+        (void)tracks->addNew();
+        (void)tracks->update();
+        (void)tracks->moveLast();
+    });
+    measure("song search: albums holding one title (join)", [&] {
+        keep = source(u"SELECT 音楽コレクション.アルバムID, 音楽コレクション.タイトル, "
+                      u"音楽コレクション.ｱｰﾃｨｽﾄﾒｲ, 音楽コレクション.アーティスト名, "
+                      u"音楽コレクション.ジャンル FROM 音楽コレクション INNER JOIN 収録曲 ON "
+                      u"音楽コレクション.アルバムID = 収録曲.アルバムID WHERE 収録曲.収録曲 = ?"_s,
+                      {u"曲 4242"_s});
+    });
+    measure("register: one album's listening dates by date", [&] {
+        keep = source(u"SELECT * FROM 視聴日 WHERE アルバムID =  777 ORDER BY 日付"_s);
+    });
+    measure("ranking: top row of a period", [&] {
+        keep = source(u"SELECT TOP 10 アルバムID, 合計 FROM 視聴合計 WHERE 日付ID = ? ORDER BY "
+                      u"視聴合計.合計 DESC"_s,
+                      {u"総合"_s});
+    });
+    measure("ranking: best 1000 of a period (join)", [&] {
+        keep = source(u"SELECT TOP 1000 視聴合計.アルバムID, 音楽コレクション.タイトル, "
+                      u"音楽コレクション.アーティスト名, 視聴合計.合計 FROM 視聴合計 INNER JOIN "
+                      u"音楽コレクション ON 視聴合計.アルバムID = 音楽コレクション.アルバムID "
+                      u"WHERE 日付ID = ? ORDER BY 視聴合計.合計 DESC"_s,
+                      {u"総合"_s});
+    });
+    auto rows = source(u"音楽コレクション"_s);
+    db::LookupCombo combo(u"DBCombo3"_s);
+    measure("lookup combo: whole-table list (first page)", [&] {
+        combo.setRowSource(rows.get(), u"ジャンル"_s,
+                           u"SELECT DISTINCT 音楽コレクション.ジャンル FROM 音楽コレクション "
+                           u"WHERE 0 <= アルバムID "_s);
+    });
+    measure("lookup combo: distinct genres at the drop-down", [&] { combo.lookupRefresh(); });
+    measure("lookup combo: distinct titles (100,000) at the drop-down", [&] {
+        rows->setRecordSource(u"SELECT DISTINCT 音楽コレクション.タイトル FROM 音楽コレクション "
+                              u"WHERE 0 <= アルバムID "_s);
+        (void)rows->refresh();
+    });
+    return 0;
+}
