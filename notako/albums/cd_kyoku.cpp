@@ -121,15 +121,9 @@ void CD_KYOKU::save() {
 }
 
 void CD_KYOKU::remove() {
-    if (!MessageBox::confirmDelete())
-        return;
-    if (!Data1->remove())
-        return;
-    if (!Data1->moveNext())
-        return;
-    if (Data1->eof() && !Data1->moveLast())
-        return;
-    (void)Data1->saveBoundControls();
+    // Any failure ends the handler silently.
+    if (MessageBox::confirmDelete())
+        (void)Data1->removeAndMoveOn();
 }
 
 void CD_KYOKU::unloadHandler() {

@@ -231,13 +231,7 @@ void CD_WRITE::add() {
         MessageBox::show(AlbumTexts::addFailed(), MessageBox::ExclamationOk);
     };
     // A blank album, numbered by the database, then made current.
-    if (!Data1->addNew() || !Data1->update()) {
-        Data1->cancelUpdate();
-        return failed();
-    }
-    if (Data1->hasCurrentRow() && !Data1->saveBoundControls())
-        return failed();
-    if (!Data1->moveLast())
+    if (!Data1->appendBlankRow())
         return failed();
     // The focus in the title box runs the commit-by-move; when the focus does
     // not move there now (it is there already, or the window is not active
@@ -249,13 +243,7 @@ void CD_WRITE::add() {
 
     // Its placeholder track.
     const QString album = Label1->text();
-    if (!Data7->addNew() || !Data7->update()) {
-        Data7->cancelUpdate();
-        return failed();
-    }
-    if (Data7->hasCurrentRow() && !Data7->saveBoundControls())
-        return failed();
-    if (!Data7->moveLast())
+    if (!Data7->appendBlankRow())
         return failed();
     const bool filled = Data7->setField(1, album) &&
                         Data7->setField(2, AlbumTexts::placeholder()) &&
@@ -268,15 +256,9 @@ void CD_WRITE::add() {
 }
 
 void CD_WRITE::remove() {
-    if (!MessageBox::confirmDelete())
-        return;
-    if (!Data1->remove())
-        return;
-    if (!Data1->moveNext())
-        return;
-    if (Data1->eof() && !Data1->moveLast())
-        return;
-    (void)Data1->saveBoundControls();
+    // Any failure ends the handler silently.
+    if (MessageBox::confirmDelete())
+        (void)Data1->removeAndMoveOn();
 }
 
 void CD_WRITE::save() {

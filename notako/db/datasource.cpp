@@ -869,6 +869,31 @@ Status DataSource::remove() {
     return Status::success();
 }
 
+Status DataSource::appendBlankRow() {
+    if (Status status = addNew(); !status)
+        return status;
+    if (Status status = update(); !status) {
+        cancelUpdate();
+        return status;
+    }
+    // With no current row there is nothing to save into; the append goes on.
+    if (hasCurrentRow())
+        if (Status status = saveBoundControls(); !status)
+            return status;
+    return moveLast();
+}
+
+Status DataSource::removeAndMoveOn() {
+    if (Status status = remove(); !status)
+        return status;
+    if (Status status = moveNext(); !status)
+        return status;
+    if (eof())
+        if (Status status = moveLast(); !status)
+            return status;
+    return saveBoundControls();
+}
+
 void DataSource::addBinding(std::unique_ptr<Binding> binding) {
     d->bindings.push_back(std::move(binding));
     d->showCurrent();

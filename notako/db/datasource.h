@@ -94,6 +94,15 @@ public:
     // Deletes the current row; there is no current row until the next move.
     Status remove();
 
+    // The forms' common sequences, each stopping at its first failing step.
+    // Append-then-fill: a blank row stored at once (the database numbers it),
+    // the bound controls saved when a row is current, then a move to the last
+    // row, which is the new one; the caller then fills it.
+    Status appendBlankRow();
+    // Delete the current row, move to the next one (the last when it was the
+    // last) and save the bound controls there.
+    Status removeAndMoveOn();
+
     // Bound controls.
     void addBinding(std::unique_ptr<Binding> binding);
     // Writes the bound controls' changed values (and pending edits) into the
