@@ -101,9 +101,10 @@ int main(int argc, char *argv[]) {
     std::unique_ptr<db::DataSource> keep;
     measure("open the connection (first data source)", [&] { keep = source(u"視聴合計"_s); });
     measure("album form: all 100,000 albums (keys read at once)", [&] {
-        keep = source(u"SELECT アルバムID,タイトル,ｱｰﾃｨｽﾄﾒｲ,アーティスト名,ジャンル,レーベル,"
-                      u"リリース日,収録メディア,収録曲数,購入日,購入価格,備考 FROM 音楽コレクション "
-                      u"WHERE アルバムID >=0 "_s);
+        keep =
+            source(u"SELECT アルバムID,タイトル,ｱｰﾃｨｽﾄﾒｲ,アーティスト名,ジャンル,レーベル,"
+                   u"リリース日,収録メディア,収録曲数,購入日,購入価格,備考 FROM 音楽コレクション "
+                   u"WHERE アルバムID >=0 "_s);
     });
     measure("  ... move to the last album", [&] { (void)keep->moveLast(); });
     measure("browser: sort 100,000 albums by タイトル",
