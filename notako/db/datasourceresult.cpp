@@ -1,0 +1,331 @@
+#include "datasourceimpl.h"
+
+#include "jetsql.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace db {
+
+namespace detail {
+
+Status noCurrentRow() {
+    return Status::failure(Status::Kind::NoCurrentRow, u"カレント レコードがありません。"_s);
+}
+
+Status rowDeleted() {
+    return Status::failure(Status::Kind::RowDeleted, u"レコードは削除されています。"_s);
+}
+
+Status readOnly() {
+    return Status::failure(Status::Kind::ReadOnly, u"このレコードセットは更新できません。"_s);
+}
+
+} // namespace detail
+
+using namespace detail;
+
+void DataSource::Impl::clearResult() {
+    mode = Mode::Closed;
+    fields.clear();
+    origins.clear();
+    baseTables.clear();
+    rowReaders.clear();
+    front.clear();
+    tail.clear();
+    complete = true;
+    where = Where::BeforeFirst;
+    inTail = false;
+    index = 0;
+    dropEdit();
+    ++generation;
+}
+
+Status DataSource::Impl::openConnection(const QString &path) {
+    if (connection && connection->path() == QFileInfo(path).absoluteFilePath())
+        return Status::success();
+    QObject::disconnect(changeWatch);
+    Status status;
+    connection = Connection::open(path, &status);
+    if (!connection)
+        return status;
+    // Called from inside a statement's step: only mark the cached values
+    // stale here, and tell the views once the statement is done.
+    changeWatch = QObject::connect(connection.get(), &Connection::tableChanged, q,
+                                   [this](const QString &table) {
+                                       if (!baseTables.contains(table))
+                                           return;
+                                       ++generation;
+                                       if (!changeNoticePending) {
+                                           changeNoticePending = true;
+                                           QMetaObject::invokeMethod(
+                                               q,
+                                               [this] {
+                                                   changeNoticePending = false;
+                                                   emit q->valuesChanged();
+                                               },
+                                               Qt::QueuedConnection);
+                                       }
+                                   });
+    return Status::success();
+}
+
+void DataSource::Impl::describeOrigins(const Statement &statement) {
+    sqlite3_stmt *stmt = statement.handle();
+    for (int i = 0; i < fields.size(); ++i) {
+        Origin origin;
+        const char *table = sqlite3_column_table_name(stmt, i);
+        const char *column = sqlite3_column_origin_name(stmt, i);
+        if (table && column) {
+            const QString tableName = QString::fromUtf8(table);
+            origin.column = QString::fromUtf8(column);
+            origin.table = int(baseTables.indexOf(tableName));
+            if (origin.table < 0) {
+                baseTables << tableName;
+                origin.table = int(baseTables.size() - 1);
+            }
+            int primaryKey = 0;
+            int autoIncrement = 0;
+            sqlite3_table_column_metadata(connection->handle(), nullptr, table, column, nullptr,
+                                          nullptr, nullptr, &primaryKey, &autoIncrement);
+            origin.key = primaryKey && autoIncrement;
+        }
+        origins << origin;
+    }
+}
+
+Status DataSource::Impl::prepareRowReaders() {
+    rowReaders.clear();
+    for (int t = 0; t < baseTables.size(); ++t) {
+        QStringList columns;
+        for (const Origin &origin : std::as_const(origins))
+            if (origin.table == t)
+                columns << quoteIdentifier(origin.column);
+        Statement reader;
+        if (Status status = reader.prepare(
+                *connection, u"SELECT %1 FROM %2 WHERE rowid = ?1"_s.arg(
+                                 columns.join(u','), quoteIdentifier(baseTables.at(t))));
+            !status)
+            return status;
+        rowReaders.push_back(std::move(reader));
+    }
+    return Status::success();
+}
+
+Status DataSource::Impl::openTable(const QString &table) {
+    Statement probe;
+    if (Status status = probe.prepare(
+            *connection, u"SELECT * FROM %1 LIMIT 0"_s.arg(quoteIdentifier(table.trimmed())));
+        !status)
+        return status;
+    for (int i = 0; i < probe.columnCount(); ++i)
+        fields << QString::fromUtf8(sqlite3_column_name(probe.handle(), i));
+    describeOrigins(probe);
+    if (Status status = prepareRowReaders(); !status)
+        return status;
+    Statement maxRowid;
+    if (Status status = maxRowid.prepare(
+            *connection,
+            u"SELECT coalesce(max(rowid), 0) FROM %1"_s.arg(quoteIdentifier(baseTables.at(0))));
+        !status)
+        return status;
+    if (maxRowid.step() != SQLITE_ROW)
+        return connection->failure(sqlite3_errcode(connection->handle()));
+    maxRowidAtRefresh = maxRowid.columnInt64(0);
+    lastLoadedRowid = 0;
+    complete = false;
+    mode = Mode::Table;
+    return loadKeys(PageSize);
+}
+
+// Loads the next keys of a table source; all of them when limit is 0.
+Status DataSource::Impl::loadKeys(int limit) {
+    if (complete)
+        return Status::success();
+    Statement keys;
+    QString sql = u"SELECT rowid FROM %1 WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid"_s.arg(
+        quoteIdentifier(baseTables.at(0)));
+    if (limit > 0)
+        sql += u" LIMIT %1"_s.arg(limit);
+    if (Status status = keys.prepare(*connection, sql); !status)
+        return status;
+    (void)keys.bind({lastLoadedRowid, maxRowidAtRefresh});
+    int loaded = 0;
+    int rc;
+    while ((rc = keys.step()) == SQLITE_ROW) {
+        Member member;
+        member.rowids.append(keys.columnInt64(0));
+        lastLoadedRowid = member.rowids.at(0);
+        front.push_back(std::move(member));
+        ++loaded;
+    }
+    if (rc != SQLITE_DONE)
+        return connection->failure(rc);
+    if (limit == 0 || loaded < limit)
+        complete = true;
+    return Status::success();
+}
+
+Status DataSource::Impl::openStatement(const QString &recordSource) {
+    const QString statement = toSqliteDialect(recordSource);
+    Statement probe;
+    if (Status status = probe.prepare(*connection, statement); !status)
+        return status;
+    for (int i = 0; i < probe.columnCount(); ++i)
+        fields << QString::fromUtf8(sqlite3_column_name(probe.handle(), i));
+    describeOrigins(probe);
+    bool updatable = !isDistinctOrGrouped(statement) && !baseTables.isEmpty();
+    for (const Origin &origin : std::as_const(origins))
+        updatable = updatable && origin.table >= 0;
+    const int from = topLevelFrom(statement);
+    if (from < 0)
+        updatable = false;
+    if (!updatable)
+        return openSnapshot(probe);
+
+    // Same rows in the same order, with each base table's rowid behind the
+    // visible columns, so every member row can be read and written again.
+    QStringList hidden;
+    for (const QString &table : std::as_const(baseTables))
+        hidden << quoteIdentifier(table) + u".rowid"_s;
+    const QString keyed = statement.left(from).trimmed() + u", "_s + hidden.join(u", "_s) + u' ' +
+                          statement.mid(from);
+    Statement keyset;
+    if (Status status = keyset.prepare(*connection, keyed); !status)
+        return status;
+    if (Status status = keyset.bind(parameters); !status)
+        return status;
+    if (Status status = prepareRowReaders(); !status)
+        return status;
+    const int visible = int(fields.size());
+    int rc;
+    while ((rc = keyset.step()) == SQLITE_ROW) {
+        Member member;
+        for (int t = 0; t < baseTables.size(); ++t)
+            member.rowids.append(keyset.columnInt64(visible + t));
+        // The first screen comes with the keys; the rest is read when shown.
+        if (front.size() < size_t(PageSize)) {
+            for (int c = 0; c < visible; ++c)
+                member.values << keyset.column(c);
+            member.generation = generation;
+        }
+        front.push_back(std::move(member));
+    }
+    if (rc != SQLITE_DONE)
+        return connection->failure(rc);
+    mode = Mode::Keyset;
+    return Status::success();
+}
+
+Status DataSource::Impl::openSnapshot(Statement &statement) {
+    baseTables.clear(); // nothing to write back to, nothing to watch
+    for (Origin &origin : origins)
+        origin = Origin{};
+    if (Status status = statement.bind(parameters); !status)
+        return status;
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW) {
+        Member member;
+        for (int c = 0; c < fields.size(); ++c)
+            member.values << statement.column(c);
+        front.push_back(std::move(member));
+    }
+    if (rc != SQLITE_DONE)
+        return connection->failure(rc);
+    mode = Mode::Snapshot;
+    return Status::success();
+}
+
+// The stored values of a member row, read again when they may be stale.
+Result<QList<QVariant>> DataSource::Impl::valuesOf(const Member &member) const {
+    if (mode == Mode::Snapshot || member.generation == generation)
+        return member.values;
+    QList<QVariant> values(fields.size());
+    for (int t = 0; t < baseTables.size(); ++t) {
+        Statement &reader = const_cast<Statement &>(rowReaders[size_t(t)]);
+        (void)reader.reset();
+        (void)reader.bind(1, member.rowids.at(t));
+        const int rc = reader.step();
+        if (rc == SQLITE_DONE)
+            return rowDeleted();
+        if (rc != SQLITE_ROW)
+            return connection->failure(rc);
+        int c = 0;
+        for (int f = 0; f < fields.size(); ++f)
+            if (origins.at(f).table == t)
+                values[f] = reader.column(c++);
+        (void)reader.reset();
+    }
+    member.values = values;
+    member.generation = generation;
+    return values;
+}
+
+Status DataSource::Impl::insertBuffer() {
+    if (mode == Mode::Snapshot || baseTables.size() != 1)
+        return readOnly();
+    QStringList columns;
+    QVariantList values;
+    for (int f = 0; f < fields.size(); ++f) {
+        if (!changed.value(f))
+            continue;
+        columns << quoteIdentifier(origins.at(f).column);
+        values << buffer.at(f);
+    }
+    const QString table = quoteIdentifier(baseTables.at(0));
+    QString sql;
+    if (columns.isEmpty()) {
+        sql = u"INSERT INTO %1 DEFAULT VALUES"_s.arg(table);
+    } else {
+        QStringList marks;
+        for (int i = 1; i <= columns.size(); ++i)
+            marks << u'?' + QString::number(i);
+        sql = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u','), marks.join(u','));
+    }
+    Statement insert;
+    if (Status status = insert.prepare(*connection, sql); !status)
+        return status;
+    if (Status status = insert.bind(values); !status)
+        return status;
+    if (Status status = insert.run(); !status)
+        return status;
+    Member member;
+    member.rowids.append(sqlite3_last_insert_rowid(connection->handle()));
+    tail.push_back(std::move(member));
+    return Status::success();
+}
+
+Status DataSource::Impl::updateBuffer(const Member &member) {
+    for (int t = 0; t < baseTables.size(); ++t) {
+        QStringList assignments;
+        QVariantList values;
+        for (int f = 0; f < fields.size(); ++f) {
+            if (!changed.value(f) || origins.at(f).table != t)
+                continue;
+            assignments << quoteIdentifier(origins.at(f).column) + u" = ?"_s +
+                               QString::number(values.size() + 1);
+            values << buffer.at(f);
+        }
+        if (assignments.isEmpty())
+            continue;
+        values << member.rowids.at(t);
+        Statement update;
+        const QString sql = u"UPDATE %1 SET %2 WHERE rowid = ?%3"_s.arg(
+            quoteIdentifier(baseTables.at(t)), assignments.join(u", "_s),
+            QString::number(values.size()));
+        if (Status status = update.prepare(*connection, sql); !status)
+            return status;
+        if (Status status = update.bind(values); !status)
+            return status;
+        if (Status status = update.run(); !status)
+            return status;
+        if (sqlite3_changes(connection->handle()) == 0)
+            return rowDeleted();
+    }
+    return Status::success();
+}
+
+} // namespace db
