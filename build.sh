@@ -40,7 +40,9 @@ case "$command" in
 run)
     install_missing_packages
     build_into build
-    # The build writes an empty ONBAKO.mdb beside NOTAKO when none is there.
+    # An empty ONBAKO.mdb beside NOTAKO when none is there (the build writes
+    # one too, but only when it relinks NOTAKO); an existing one is kept.
+    build/notako/db/notako_mkdb build/bin/ONBAKO.mdb
     cd build/bin
     exec ./NOTAKO
     ;;
