@@ -58,7 +58,8 @@ build)
 asan)
     install_missing_packages
     build_into build-asan -DSUITE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-    ASAN_OPTIONS=detect_leaks=0 run_tests_in build-asan
+    # UBSan reports fail the test instead of scrolling by in a passing one.
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=0 run_tests_in build-asan
     ;;
 *)
     echo "usage: $0 run | test | build | asan" >&2
