@@ -120,28 +120,28 @@ db::Status copyInto(sqlite3 *source, const QString &copyPath) {
     return db::Status::success();
 }
 
-} // namespace
-
-db::Status DatabaseFile::checkSound(const QString &path) {
+// Opens a database that must be sound: the file, its header, a clean
+// quick_check and the four tables.
+db::Status openSound(const QString &path, Connection &connection) {
     if (!QFileInfo(path).isFile())
         return fail(u"%1 does not exist"_s.arg(path));
     if (db::Status header = checkHeader(path); !header)
         return header;
-    Connection connection;
     if (db::Status opened = openExisting(path, connection); !opened)
         return opened;
     return checkContents(connection.handle);
 }
 
-db::Status DatabaseFile::backup(const QString &source, const QString &target) {
-    if (!QFileInfo(source).isFile())
-        return fail(u"%1 does not exist"_s.arg(source));
-    if (db::Status header = checkHeader(source); !header)
-        return header;
+} // namespace
+
+db::Status DatabaseFile::checkSound(const QString &path) {
     Connection connection;
-    if (db::Status opened = openExisting(source, connection); !opened)
-        return opened;
-    if (db::Status sound = checkContents(connection.handle); !sound)
+    return openSound(path, connection);
+}
+
+db::Status DatabaseFile::backup(const QString &source, const QString &target) {
+    Connection connection;
+    if (db::Status sound = openSound(source, connection); !sound)
         return sound;
 
     const QFileInfo targetInfo(target);
