@@ -2,10 +2,29 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyledItemDelegate>
 
 using namespace Qt::StringLiterals;
 
 namespace db {
+
+namespace {
+
+// Typing in a cell is typing in the grid: every cell editor reports its keys
+// to the grid.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor)
+            editor->installEventFilter(this->parent());
+        return editor;
+    }
+};
+
+} // namespace
 
 BoundGrid::BoundGrid(const QString &name, QWidget *parent)
     : QTableView(parent) {
@@ -23,6 +42,7 @@ BoundGrid::BoundGrid(const QString &name, QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &BoundGrid::headingClicked);
+    setItemDelegate(new CellDelegate(this));
 }
 
 void BoundGrid::bind(DataSource *source, const QList<GridColumn> &columns, Options options) {
@@ -104,14 +124,7 @@ bool BoundGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *even
         if (!m_model->source()->addNew())
             return false;
     }
-    const bool started = QTableView::edit(index, trigger, event);
-    if (started && indexWidget(index) == nullptr) {
-        // Watch the editor's keys too: typing in a cell is typing in the grid.
-        for (QObject *child : viewport()->children())
-            if (child->isWidgetType() && child != viewport())
-                child->installEventFilter(this);
-    }
-    return started;
+    return QTableView::edit(index, trigger, event);
 }
 
 void BoundGrid::keyPressEvent(QKeyEvent *event) {
@@ -125,7 +138,7 @@ void BoundGrid::mousePressEvent(QMouseEvent *event) {
 }
 
 bool BoundGrid::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyPress && watched != viewport())
+    if (event->type() == QEvent::KeyPress && watched->parent() == viewport())
         emit keyPressed();
     return QTableView::eventFilter(watched, event);
 }

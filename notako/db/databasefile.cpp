@@ -27,18 +27,19 @@ QString errorOf(sqlite3 *handle) {
     return handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : u"out of memory"_s;
 }
 
-// Closes the connection however the function that opened it ends.
-struct Connection {
+// A private connection for whole-file work, apart from the forms' shared one;
+// closed however the function that opened it ends.
+struct OwnedHandle {
     sqlite3 *handle = nullptr;
-    Connection() = default;
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-    ~Connection() { sqlite3_close(handle); }
+    OwnedHandle() = default;
+    OwnedHandle(const OwnedHandle &) = delete;
+    OwnedHandle &operator=(const OwnedHandle &) = delete;
+    ~OwnedHandle() { sqlite3_close(handle); }
 };
 
 // Read-write without create: a missing database must stay missing, and a
 // leftover journal can only be rolled back by a connection that may write.
-db::Status openExisting(const QString &path, Connection &connection) {
+db::Status openExisting(const QString &path, OwnedHandle &connection) {
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &connection.handle,
                                    SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK)
@@ -103,7 +104,7 @@ void removeCopy(const QString &path) {
 }
 
 db::Status copyInto(sqlite3 *source, const QString &copyPath) {
-    Connection target;
+    OwnedHandle target;
     if (sqlite3_open_v2(QFile::encodeName(copyPath).constData(), &target.handle,
                         SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return fail(u"cannot open %1: %2"_s.arg(copyPath, errorOf(target.handle)));
@@ -122,7 +123,7 @@ db::Status copyInto(sqlite3 *source, const QString &copyPath) {
 
 // Opens a database that must be sound: the file, its header, a clean
 // quick_check and the four tables.
-db::Status openSound(const QString &path, Connection &connection) {
+db::Status openSound(const QString &path, OwnedHandle &connection) {
     if (!QFileInfo(path).isFile())
         return fail(u"%1 does not exist"_s.arg(path));
     if (db::Status header = checkHeader(path); !header)
@@ -135,12 +136,12 @@ db::Status openSound(const QString &path, Connection &connection) {
 } // namespace
 
 db::Status DatabaseFile::checkSound(const QString &path) {
-    Connection connection;
+    OwnedHandle connection;
     return openSound(path, connection);
 }
 
 db::Status DatabaseFile::backup(const QString &source, const QString &target) {
-    Connection connection;
+    OwnedHandle connection;
     if (db::Status sound = openSound(source, connection); !sound)
         return sound;
 
