@@ -48,6 +48,9 @@ CD_KYOKU::CD_KYOKU(QWidget *parent)
     // row to another album.
     Text1->setReadOnly(true);
     Text1->setFocusPolicy(Qt::NoFocus);
+    QPalette readOnlyLook = Text1->palette();
+    readOnlyLook.setColor(QPalette::Base, readOnlyLook.color(QPalette::Window));
+    Text1->setPalette(readOnlyLook);
     Twips::place(Text1, 1320, 120, 1212, 264);
     db::bindLineEdit(*Data1, Text1, u"アルバムID"_s);
 
@@ -59,8 +62,9 @@ CD_KYOKU::CD_KYOKU(QWidget *parent)
                    {u"収録曲"_s, u"収録曲"_s, Twips::toPixels(3456)},
                    {u"コメント"_s, u"コメント"_s, Twips::toPixels(1236)}},
                   {false, true, true});
-    connect(DBGrid1, &db::BoundGrid::keyPressed, this, &CD_KYOKU::fillAlbumNumber);
-    connect(DBGrid1, &db::BoundGrid::mousePressed, this, &CD_KYOKU::fillAlbumNumber);
+    connect(DBGrid1, &db::BoundGrid::keyPressed, this,
+            [this](QKeyEvent *event) { fillAlbumNumber(db::BoundGrid::typesIntoCell(event)); });
+    connect(DBGrid1, &db::BoundGrid::mousePressed, this, [this] { fillAlbumNumber(true); });
 
     auto *navigation = new db::NavigationBar(u"Data1Bar"_s, u"曲選択"_s, this);
     navigation->setDataSource(Data1);
@@ -100,9 +104,12 @@ void CD_KYOKU::loadHandler() {
 }
 
 // What the grid's key and mouse events do: put the album's number into the
-// row, so a row begun in the new-row line is stored with it.
-void CD_KYOKU::fillAlbumNumber() {
+// row, so a row begun in the new-row line is stored with it. Without an album
+// only what would type into a cell is refused; other keys work as usual.
+void CD_KYOKU::fillAlbumNumber(bool typing) {
     if (m_album.isEmpty()) {
+        if (!typing)
+            return;
         MessageBox::show(u"アルバムが表示されていないので、収録曲を登録出来ません。"_s
                          u"\r\n音楽コレクション登録でアルバムを表示してから開いて下さい。"_s,
                          MessageBox::ExclamationOk);

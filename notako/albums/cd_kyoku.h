@@ -21,7 +21,7 @@ protected:
     void unloadHandler() override;
 
 private:
-    void fillAlbumNumber();
+    void fillAlbumNumber(bool typing);
     void save();
     void remove();
 

@@ -19,6 +19,8 @@ QVariant storedText(const QString &text) {
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+// A control shows text; it is changed when the text differs from what was
+// last shown or stored there, whichever way it got in.
 template <typename Control> class ControlBinding : public Binding {
 public:
     ControlBinding(Control *control, const QString &field)
@@ -31,74 +33,71 @@ public:
         if (m_control)
             m_control->setProperty(BindingProperty, QVariant());
     }
-    bool isChanged() const override { return m_changed; }
-    void clearChanged() override { m_changed = false; }
-    void markChanged() override { m_changed = true; }
+    bool isChanged() const override { return m_marked || (m_control && text() != m_shown); }
+    void clearChanged() override {
+        m_marked = false;
+        if (m_control)
+            m_shown = text();
+    }
+    void markChanged() override { m_marked = true; }
     bool isAlive() const override { return !m_control.isNull(); }
+    QVariant read() const override { return storedText(text()); }
+    void show(const QVariant &value) override {
+        setText(value.toString());
+        clearChanged();
+    }
 
 protected:
+    virtual QString text() const = 0;
+    virtual void setText(const QString &text) = 0;
     QPointer<Control> m_control;
-    bool m_changed = false;
-    bool m_showing = false; // set while the binding itself writes the control
+
+private:
+    QString m_shown;
+    bool m_marked = false;
 };
 
 class LineEditBinding : public ControlBinding<QLineEdit> {
 public:
-    LineEditBinding(QLineEdit *edit, const QString &field)
-        : ControlBinding(edit, field) {
-        QObject::connect(edit, &QLineEdit::textEdited, edit, [this] { m_changed = true; });
-    }
-    void show(const QVariant &value) override {
-        m_control->setText(value.toString());
+    using ControlBinding::ControlBinding;
+    bool isEditable() const override { return !m_control->isReadOnly() && m_control->isEnabled(); }
+
+protected:
+    QString text() const override { return m_control->text(); }
+    void setText(const QString &text) override {
+        m_control->setText(text);
         m_control->setCursorPosition(0);
-        m_changed = false;
     }
-    QVariant read() const override { return storedText(m_control->text()); }
 };
 
 class PlainTextBinding : public ControlBinding<QPlainTextEdit> {
 public:
-    PlainTextBinding(QPlainTextEdit *edit, const QString &field)
-        : ControlBinding(edit, field) {
-        QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] {
-            if (!m_showing)
-                m_changed = true;
-        });
-    }
-    void show(const QVariant &value) override {
-        m_showing = true;
-        m_control->setPlainText(value.toString());
-        m_showing = false;
-        m_changed = false;
-    }
-    QVariant read() const override { return storedText(m_control->toPlainText()); }
+    using ControlBinding::ControlBinding;
+    bool isEditable() const override { return !m_control->isReadOnly() && m_control->isEnabled(); }
+
+protected:
+    QString text() const override { return m_control->toPlainText(); }
+    void setText(const QString &text) override { m_control->setPlainText(text); }
 };
 
 class LabelBinding : public ControlBinding<QLabel> {
 public:
     using ControlBinding::ControlBinding;
-    void show(const QVariant &value) override {
-        m_control->setText(value.toString());
-        m_changed = false;
-    }
-    QVariant read() const override { return storedText(m_control->text()); }
+    bool isEditable() const override { return false; }
+
+protected:
+    QString text() const override { return m_control->text(); }
+    void setText(const QString &text) override { m_control->setText(text); }
 };
 
 class ComboTextBinding : public ControlBinding<QComboBox> {
 public:
-    ComboTextBinding(QComboBox *combo, const QString &field)
-        : ControlBinding(combo, field) {
-        QObject::connect(combo, &QComboBox::textActivated, combo, [this] { m_changed = true; });
-        if (QLineEdit *edit = combo->lineEdit())
-            QObject::connect(edit, &QLineEdit::textEdited, combo, [this] { m_changed = true; });
-    }
-    void show(const QVariant &value) override {
-        m_showing = true;
-        m_control->setEditText(value.toString());
-        m_showing = false;
-        m_changed = false;
-    }
-    QVariant read() const override { return storedText(m_control->currentText()); }
+    using ControlBinding::ControlBinding;
+    bool isEditable() const override { return m_control->isEditable() && m_control->isEnabled(); }
+
+protected:
+    QString text() const override { return m_control->currentText(); }
+    void setText(const QString &text) override { m_control->setEditText(text); }
 };
 
 } // namespace

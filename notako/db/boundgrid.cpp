@@ -1,5 +1,7 @@
 #include "boundgrid.h"
 
+#include "failurereport.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
@@ -68,6 +70,7 @@ void BoundGrid::bind(DataSource *source, const QList<GridColumn> &columns, Optio
         followSource();
     });
     connect(source, &DataSource::currentRowChanged, this, &BoundGrid::followSource);
+    connect(source, &DataSource::editsWanted, this, &BoundGrid::commitOpenEditor);
     // While rows go, the view picks another current row by itself: that is no
     // move of the user's.
     connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
@@ -97,20 +100,45 @@ void BoundGrid::currentChanged(const QModelIndex &current, const QModelIndex &pr
     QTableView::currentChanged(current, previous); // commits an open cell editor first
     if (m_following || !m_model || !current.isValid())
         return;
-    DataSource *source = m_model->source();
-    if (current.row() != previous.row() && source) {
-        Status moved = Status::success();
-        if (m_model->isNewRowLine(current.row()))
-            moved = source->writePendingEdits();
-        else if (current.row() < source->rowCount())
-            moved = source->moveTo(current.row());
-        if (!moved) {
-            // The row left could not be stored: stay on it with what was typed.
-            followSource();
-            return;
-        }
-    }
+    if (current.row() != previous.row() && m_model->source() && !moveSourceTo(current.row()))
+        return;
     emit currentCellMoved();
+}
+
+bool BoundGrid::moveSourceTo(int row) {
+    DataSource *source = m_model->source();
+    const bool wasAdding = source->isAdding();
+    Status moved = Status::success();
+    // The grid stays where the user went; the source follows it.
+    m_following = true;
+    if (m_model->isNewRowLine(row)) {
+        moved = source->writePendingEdits();
+        // Storing a new row brings the source back to the row it was on before;
+        // the new row, last of all, is the one next to the user.
+        if (moved && wasAdding)
+            moved = source->moveLast();
+    } else if (row < source->rowCount()) {
+        moved = source->moveTo(row);
+    }
+    m_following = false;
+    if (moved)
+        return true;
+    // Stay on the row left, with what was typed, and say why.
+    followSource();
+    reportFailure(u"入力した内容を保存出来ませんでした。"_s + u"\r\n"_s + moved.message());
+    return false;
+}
+
+void BoundGrid::commitOpenEditor() {
+    if (m_committing || state() != EditingState)
+        return;
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor)
+        return;
+    m_committing = true;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    m_committing = false;
 }
 
 bool BoundGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) {
@@ -121,15 +149,26 @@ bool BoundGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *even
         !m_model->source()->isAdding()) {
         if (trigger == AllEditTriggers || !(editTriggers() & trigger))
             return false;
-        if (!m_model->source()->addNew())
+        if (Status added = m_model->source()->addNew(); !added) {
+            reportFailure(u"入力した内容を保存出来ませんでした。"_s + u"\r\n"_s + added.message());
             return false;
+        }
     }
     return QTableView::edit(index, trigger, event);
 }
 
+bool BoundGrid::typesIntoCell(const QKeyEvent *event) {
+    if (event->key() == Qt::Key_F2)
+        return true;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
 void BoundGrid::keyPressEvent(QKeyEvent *event) {
     QTableView::keyPressEvent(event);
-    emit keyPressed();
+    emit keyPressed(event);
 }
 
 void BoundGrid::mousePressEvent(QMouseEvent *event) {
@@ -139,7 +178,7 @@ void BoundGrid::mousePressEvent(QMouseEvent *event) {
 
 bool BoundGrid::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress && watched->parent() == viewport())
-        emit keyPressed();
+        emit keyPressed(static_cast<QKeyEvent *>(event));
     return QTableView::eventFilter(watched, event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "datasourcemodel.h"
 
+#include <QKeyEvent>
 #include <QTableView>
 
 namespace db {
@@ -22,13 +23,16 @@ public:
     // Without columns, the grid shows every field of the result, headed by its name.
     void bind(DataSource *source, const QList<GridColumn> &columns, Options options);
     DataSourceModel *sourceModel() const { return m_model; }
+    // Whether a key would type into a cell (text, or the edit key F2), rather
+    // than move, select, copy or reach the window (Shift, an arrow, Alt+F4).
+    static bool typesIntoCell(const QKeyEvent *event);
 
 signals:
     // The current cell moved to another row or column.
     void currentCellMoved();
     void headingClicked(int column);
     // After a key press in the grid or its cell editor, and after a mouse press.
-    void keyPressed();
+    void keyPressed(QKeyEvent *event);
     void mousePressed();
 
 protected:
@@ -40,9 +44,15 @@ protected:
 
 private:
     void followSource();
+    // Moves the source to the grid row the user went to; false (and the user
+    // told) when the row left cannot be stored.
+    bool moveSourceTo(int row);
+    // Writes an open cell editor's text into the source, as leaving the cell would.
+    void commitOpenEditor();
 
     DataSourceModel *m_model = nullptr;
     bool m_following = false;
+    bool m_committing = false;
 };
 
 } // namespace db

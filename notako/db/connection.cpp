@@ -20,6 +20,32 @@ QHash<QString, std::weak_ptr<Connection>> &openConnections() {
     return connections;
 }
 
+// Why a statement failed, in the words the user reads.
+QString reasonOf(int resultCode, const QString &path, const QString &detail) {
+    switch (resultCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return u"他のプログラムがデータベースを使用中のため、書き込めませんでした。"
+               u"しばらく待ってから、もう一度やり直して下さい。"_s;
+    case SQLITE_READONLY:
+        return u"データベース %1 は読み取り専用のため、書き込めません。"_s.arg(path);
+    case SQLITE_CANTOPEN:
+        if (!QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+            return u"データベースのフォルダー %1 は読み取り専用のため、書き込めません。"_s.arg(
+                QFileInfo(path).absolutePath());
+        return u"データベース %1 を開けませんでした。"_s.arg(path);
+    case SQLITE_FULL:
+        return u"ディスクの空き容量が足りないため、書き込めませんでした。"_s;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return u"データベース %1 は壊れているか、データベースではありません。"_s.arg(path);
+    case SQLITE_IOERR:
+        return u"データベース %1 の読み書きに失敗しました。"_s.arg(path);
+    default:
+        return u"データベースのエラーです（%1）。"_s.arg(detail);
+    }
+}
+
 Status::Kind kindOf(int resultCode) {
     switch (resultCode & 0xff) {
     case SQLITE_BUSY:
@@ -56,12 +82,15 @@ std::shared_ptr<Connection> Connection::open(const QString &path, Status *status
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
-        *status = Status::failure(kindOf(rc), QString::fromUtf8(sqlite3_errstr(rc)));
+        *status =
+            Status::failure(kindOf(rc), reasonOf(rc, key, QString::fromUtf8(sqlite3_errstr(rc))));
         sqlite3_close(handle);
         return nullptr;
     }
     sqlite3_busy_timeout(handle, g_busyTimeoutMs);
     std::shared_ptr<Connection> connection(new Connection(handle, key));
+    // A read-only file or folder keeps its journal as it is; writes then say why they fail.
+    (void)connection->exec(u"PRAGMA journal_mode=WAL"_s);
     // Reading the schema proves the file is a database and not locked away.
     *status = connection->exec(u"PRAGMA synchronous=FULL; SELECT count(*) FROM sqlite_master;"_s);
     if (!status->ok())
@@ -81,6 +110,10 @@ Connection::~Connection() {
     auto it = connections.find(m_path);
     if (it != connections.end() && it->expired())
         connections.erase(it);
+    // The log goes back into the file, which then needs no log beside it; a
+    // second program still on the file keeps it in its present mode.
+    sqlite3_exec(m_handle, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE", nullptr,
+                 nullptr, nullptr);
     sqlite3_close_v2(m_handle);
 }
 
@@ -90,7 +123,9 @@ void Connection::updateHook(void *self, int, const char *, const char *table, qi
 }
 
 Status Connection::failure(int resultCode) const {
-    return Status::failure(kindOf(resultCode), QString::fromUtf8(sqlite3_errmsg(m_handle)));
+    return Status::failure(
+        kindOf(resultCode),
+        reasonOf(resultCode, m_path, QString::fromUtf8(sqlite3_errmsg(m_handle))));
 }
 
 Status Connection::exec(const QString &sql) {
@@ -126,14 +161,18 @@ Status Statement::prepare(Connection &connection, const QString &sql) {
     if (rc != SQLITE_OK)
         return connection.failure(rc);
     if (!m_stmt)
-        return Status::failure(Status::Kind::Sql, u"empty statement"_s);
+        return Status::failure(Status::Kind::Sql, u"SQL 文がありません。"_s);
     return Status::success();
 }
 
 Status Statement::bind(const QVariantList &values) {
-    // A source keeps its parameters across record sources; a statement takes
-    // as many as it has places for.
-    const int places = qMin(int(values.size()), sqlite3_bind_parameter_count(m_stmt));
+    const int places = sqlite3_bind_parameter_count(m_stmt);
+    if (places != values.size())
+        return Status::failure(
+            Status::Kind::Sql,
+            u"SQL 文のパラメータは %1 個ですが、値が %2 個与えられました: %3"_s.arg(places)
+                .arg(values.size())
+                .arg(QString::fromUtf8(sqlite3_sql(m_stmt))));
     for (int i = 0; i < places; ++i) {
         if (Status status = bind(i + 1, values.at(i)); !status)
             return status;
@@ -227,8 +266,10 @@ ScopedTransaction::ScopedTransaction(Connection &connection)
 }
 
 ScopedTransaction::~ScopedTransaction() {
-    if (m_open)
-        (void)m_connection.exec(u"ROLLBACK"_s);
+    if (!m_open)
+        return;
+    (void)m_connection.exec(u"ROLLBACK"_s);
+    emit m_connection.rolledBack(); // the data sources forget what it wrote
 }
 
 Status ScopedTransaction::commit() {

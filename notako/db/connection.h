@@ -15,7 +15,9 @@ namespace db {
 
 // The program's one connection to a database file, shared by every data source
 // on it. Opened shared (never exclusive), never created, with a busy timeout so
-// a second program can work on the same file.
+// a second program can work on the same file. Write-ahead logging lets other
+// programs read while NOTAKO writes and the other way round; when the last
+// user lets go, the log is written back so the file stands alone again.
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +32,8 @@ public:
     sqlite3 *handle() const { return m_handle; }
     const QString &path() const { return m_path; }
 
-    // A failure status from an SQLite result code and the connection's message.
+    // A failure status from an SQLite result code, said in Japanese: what
+    // blocks a write (another program, a read-only file or folder, a full disk).
     Status failure(int resultCode) const;
     // Runs statements that return no rows.
     Status exec(const QString &sql);
@@ -38,6 +41,8 @@ public:
 signals:
     // A row of `table` was inserted, updated or deleted through this connection.
     void tableChanged(const QString &table);
+    // A transaction was rolled back: what was written in it is gone again.
+    void rolledBack();
 
 private:
     Connection(sqlite3 *handle, QString path);
@@ -58,7 +63,8 @@ public:
     Statement &operator=(Statement &&other) noexcept;
 
     Status prepare(Connection &connection, const QString &sql);
-    // Binds values to ?1, ?2, ... (null, integers, reals, text, dates as ISO text).
+    // Binds values to ?1, ?2, ... (null, integers, reals, text, dates as ISO
+    // text); one value for each placeholder, or the statement fails.
     Status bind(const QVariantList &values);
     Status bind(int position, const QVariant &value);
     // SQLITE_ROW, SQLITE_DONE or an error code.

@@ -121,6 +121,7 @@ DataSource::DataSource(const QString &name, QObject *parent)
 
 DataSource::~DataSource() {
     QObject::disconnect(d->changeWatch);
+    QObject::disconnect(d->rollbackWatch);
 }
 
 void DataSource::setDatabaseName(const QString &path) {
@@ -128,6 +129,7 @@ void DataSource::setDatabaseName(const QString &path) {
 }
 void DataSource::setRecordSource(const QString &recordSource) {
     m_recordSource = recordSource;
+    d->parameters.clear();
 }
 void DataSource::setParameters(const QVariantList &parameters) {
     d->parameters = parameters;
@@ -135,19 +137,22 @@ void DataSource::setParameters(const QVariantList &parameters) {
 
 Status DataSource::refresh() {
     if (d->mode != Mode::Closed)
-        (void)writePendingEdits(); // what cannot be stored is dropped with the old result
-    d->clearResult();
-    ++m_refreshCount;
+        if (Status status = writePendingEdits(); !status)
+            return status; // nothing typed is dropped with the old result
+    // The new result is opened beside the old one, which stays on failure.
+    Impl::ResultState previous = d->takeResult();
     Status status = d->openConnection(m_databaseName);
     if (status) {
         status = isTableName(m_recordSource) ? d->openTable(m_recordSource)
                                              : d->openStatement(m_recordSource);
     }
     if (!status) {
-        d->clearResult();
-    } else if (d->visibleCount() > 0 || !d->tail.empty()) {
-        d->setCursor(Impl::Where::OnRow, false, 0);
+        d->putResult(std::move(previous));
+        return status;
     }
+    ++m_refreshCount;
+    if (d->visibleCount() > 0 || !d->tail.empty())
+        d->setCursor(Impl::Where::OnRow, false, 0);
     emit resultReset();
     d->showCurrent();
     emit currentRowChanged();
@@ -156,8 +161,9 @@ Status DataSource::refresh() {
 
 Status DataSource::close() {
     Status status = writePendingEdits();
-    d->clearResult();
+    (void)d->takeResult();
     QObject::disconnect(d->changeWatch);
+    QObject::disconnect(d->rollbackWatch);
     d->connection.reset();
     emit resultReset();
     return status;
@@ -204,7 +210,7 @@ int DataSource::rowCount() const {
     return d->visibleCount();
 }
 bool DataSource::canFetchMore() const {
-    return d->mode == Mode::Table && !d->complete;
+    return d->mode != Mode::Closed && !d->complete;
 }
 
 void DataSource::fetchMore() {
@@ -266,7 +272,7 @@ Result<QVariant> DataSource::value(int column) const {
     if (!member)
         return noCurrentRow();
     if (column < 0 || column >= fieldCount())
-        return Status::failure(Status::Kind::NoSuchField, u"no field %1"_s.arg(column));
+        return Status::failure(Status::Kind::NoSuchField, u"項目 %1 がありません。"_s.arg(column));
     Result<QList<QVariant>> values = d->valuesOf(*member);
     if (!values)
         return values.status();
@@ -295,8 +301,10 @@ Result<QVariant> DataSource::valueAt(int row, int column) const {
 Status DataSource::addNew() {
     if (isReadOnly() || d->baseTables.size() != 1)
         return readOnly();
-    if (Status status = writePendingEdits(); !status)
-        return status;
+    // Controls changed while no row is current go into the new row.
+    if (d->where == Impl::Where::OnRow || d->editMode != Impl::EditMode::None)
+        if (Status status = writePendingEdits(); !status)
+            return status;
     d->beforeAdd = {d->where, d->inTail, d->index};
     d->editMode = Impl::EditMode::Add;
     d->buffer = QList<QVariant>(fieldCount());
@@ -314,9 +322,12 @@ Status DataSource::setField(int column, const QVariant &value) {
     if (isReadOnly())
         return readOnly();
     if (column < 0 || column >= fieldCount())
-        return Status::failure(Status::Kind::NoSuchField, u"no field %1"_s.arg(column));
+        return Status::failure(Status::Kind::NoSuchField, u"項目 %1 がありません。"_s.arg(column));
     if (d->origins.at(column).table < 0 || d->origins.at(column).key)
         return readOnly();
+    const Result<QVariant> typed = d->columnValue(column, value);
+    if (!typed)
+        return typed.status();
     if (d->editMode == Impl::EditMode::None) {
         const Member *member = d->currentMember();
         if (!member)
@@ -328,7 +339,7 @@ Status DataSource::setField(int column, const QVariant &value) {
         d->buffer = values.value();
         d->changed = QList<bool>(fieldCount(), false);
     }
-    d->buffer[column] = value;
+    d->buffer[column] = typed.value();
     d->changed[column] = true;
     return Status::success();
 }
@@ -376,6 +387,15 @@ void DataSource::cancelUpdate() {
     emit valuesChanged();
 }
 
+bool DataSource::hasUnplacedChanges() const {
+    if (d->where == Impl::Where::OnRow || d->editMode != Impl::EditMode::None)
+        return false;
+    for (const auto &binding : d->bindings)
+        if (binding->isAlive() && binding->isEditable() && binding->isChanged())
+            return true;
+    return false;
+}
+
 bool DataSource::hasPendingEdits() const {
     if (d->editMode != Impl::EditMode::None)
         return true;
@@ -408,6 +428,7 @@ Status DataSource::remove() {
     if (sqlite3_changes(d->connection->handle()) == 0)
         return rowDeleted();
     d->dropEdit();
+    d->dropCachedValues(); // the rows after it move up
     const int row = d->unifiedIndex();
     auto &segment = d->inTail ? d->tail : d->front;
     const auto position = segment.begin() + d->index;
@@ -452,22 +473,18 @@ void DataSource::addBinding(std::unique_ptr<Binding> binding) {
 }
 
 Status DataSource::saveBoundControls() {
+    emit editsWanted();
     if (!hasCurrentRow())
         return noCurrentRow();
+    // What could not be stored stays in the edit buffer and the controls.
     for (const auto &binding : d->bindings) {
         if (!binding->isAlive() || !binding->isChanged())
             continue;
-        if (Status status = setField(binding->field(), binding->read()); !status) {
-            if (d->editMode == Impl::EditMode::Edit)
-                d->dropEdit();
+        if (Status status = setField(binding->field(), binding->read()); !status)
             return status;
-        }
     }
-    if (Status status = update(); !status) {
-        if (d->editMode == Impl::EditMode::Edit)
-            d->dropEdit(); // the controls keep what the user typed
+    if (Status status = update(); !status)
         return status;
-    }
     for (const auto &binding : d->bindings)
         if (binding->isAlive())
             binding->clearChanged();
@@ -486,6 +503,10 @@ void DataSource::restoreBoundControls() {
 }
 
 Status DataSource::writePendingEdits() {
+    emit editsWanted();
+    if (hasUnplacedChanges())
+        return Status::failure(Status::Kind::NoCurrentRow,
+                               u"表示しているデータがないので、入力した内容を保存出来ません。"_s);
     if (!hasPendingEdits())
         return Status::success();
     return saveBoundControls();

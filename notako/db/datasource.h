@@ -37,12 +37,16 @@ public:
     void setDatabaseName(const QString &path);
     QString databaseName() const { return m_databaseName; }
     // A table name, or a SELECT in the suite's SQL dialect (TOP n allowed).
+    // A new record source takes no parameters until setParameters() gives them.
     void setRecordSource(const QString &recordSource);
     QString recordSource() const { return m_recordSource; }
-    // Text values for the statement's ? placeholders; kept until replaced.
+    // Text values for the statement's ? placeholders, one for each: a statement
+    // with more or fewer placeholders fails to run.
     void setParameters(const QVariantList &parameters);
 
     // Writes pending edits, runs the record source, makes the first row current.
+    // When the edits cannot be written or the record source fails to run, the
+    // result, the current row and the edits stay as they were.
     Status refresh();
     // Writes pending edits and releases the result (the form is closing).
     Status close();
@@ -91,6 +95,9 @@ public:
     Status update();
     void cancelUpdate();
     bool hasPendingEdits() const;
+    // Whether the user changed a bound control while no row is current: there
+    // is nowhere to store it (unless a row is added, which takes it).
+    bool hasUnplacedChanges() const;
     // Deletes the current row; there is no current row until the next move.
     Status remove();
 
@@ -106,14 +113,18 @@ public:
     // Bound controls.
     void addBinding(std::unique_ptr<Binding> binding);
     // Writes the bound controls' changed values (and pending edits) into the
-    // current row, or stores the row being added.
+    // current row, or stores the row being added. On failure the edits stay,
+    // to be stored by the next save or dropped by restoreBoundControls().
     Status saveBoundControls();
     // Shows the current row's stored values again, dropping unsaved changes.
     void restoreBoundControls();
-    // What every move and the closing of the form do first.
+    // What every move and the closing of the form do first. Changes typed
+    // while no row is current fail here, so they are not lost without a word.
     Status writePendingEdits();
 
 signals:
+    // Edits are about to be written: views with an open cell editor commit it.
+    void editsWanted();
     // The result was re-run, closed or extended: views rebuild.
     void resultReset();
     void rowsAppended(int first, int last);
@@ -142,12 +153,17 @@ public:
     // Shows a stored value (null shows as empty); clears the changed mark.
     virtual void show(const QVariant &value) = 0;
     virtual QVariant read() const = 0;
-    // Whether the user changed the value since it was last shown.
+    // Whether the control shows something other than the value it was last
+    // given, however that came about (typing, an input method, assistive
+    // technology, code), or was marked changed.
     virtual bool isChanged() const = 0;
+    // What the control shows now counts as unchanged (it was stored).
     virtual void clearChanged() = 0;
-    // Marks the value as changed, as typing would: for values set by code that
-    // must be stored (the album-number fill).
+    // Marks the value as changed even when it reads the same: for values set
+    // by code that must be stored (the album-number fill).
     virtual void markChanged() = 0;
+    // Whether the user can change the value (a read-only box cannot).
+    virtual bool isEditable() const = 0;
     virtual bool isAlive() const = 0;
 
 private:

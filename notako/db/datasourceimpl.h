@@ -7,6 +7,8 @@
 
 #include <QVarLengthArray>
 
+#include <deque>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -16,6 +18,9 @@ namespace detail {
 // A table source reads its keys this many at a time; a SELECT keeps the values
 // of this many first rows with its keys.
 constexpr int PageSize = 256;
+// At most this many rows keep their values read; older ones are read again
+// when shown, so scrolling through a long list costs no more memory.
+constexpr size_t CachedRows = 4 * PageSize;
 
 Status noCurrentRow();
 Status rowDeleted();
@@ -30,9 +35,18 @@ struct Member {
 enum class Mode { Closed, Table, Keyset, Snapshot };
 
 struct Origin {
-    int table = -1;   // index into baseTables; -1: not a table column
-    QString column;   // the column's name in its table
-    bool key = false; // numbered by the database: never written
+    int table = -1;       // index into baseTables; -1: not a table column
+    QString column;       // the column's name in its table
+    bool key = false;     // numbered by the database: never written
+    bool integer = false; // declared INTEGER: takes whole numbers only
+};
+
+// A one-column DISTINCT list, read a page at a time in the column's order.
+struct DistinctPages {
+    QString firstPage; // the statement for the first page
+    QString nextPage;  // the same, for the values after ?1
+    QString afterNull; // the same, after a first page that ended on no value
+    QVariant last;     // the last value read
 };
 
 } // namespace detail
@@ -41,12 +55,15 @@ struct DataSource::Impl {
     using Member = detail::Member;
     using Mode = detail::Mode;
     using Origin = detail::Origin;
+    using DistinctPages = detail::DistinctPages;
 
     DataSource *q;
     std::shared_ptr<Connection> connection;
     QMetaObject::Connection changeWatch;
+    QMetaObject::Connection rollbackWatch;
     QVariantList parameters;
 
+    // The result: what refresh() opens beside the old one and swaps in.
     Mode mode = Mode::Closed;
     QStringList fields;
     QList<Origin> origins;
@@ -59,8 +76,11 @@ struct DataSource::Impl {
     bool complete = true;
     qint64 lastLoadedRowid = 0; // table sources load by rowid up to the maximum at refresh
     qint64 maxRowidAtRefresh = 0;
+    std::optional<DistinctPages> pages;
     quint64 generation = 1;
     bool changeNoticePending = false;
+    // Rows whose values are kept, oldest first (indexes into front, then tail).
+    mutable std::deque<int> cachedRows;
 
     // The cursor.
     enum class Where { BeforeFirst, OnRow, AfterLast, Removed } where = Where::BeforeFirst;
@@ -98,6 +118,24 @@ struct DataSource::Impl {
         const size_t t = size_t(row) - front.size();
         return complete && t < tail.size() ? &tail[t] : nullptr;
     }
+    struct ResultState {
+        Mode mode;
+        QStringList fields;
+        QList<Origin> origins;
+        QStringList baseTables;
+        std::vector<Statement> rowReaders;
+        std::vector<Member> front, tail;
+        bool complete;
+        qint64 lastLoadedRowid, maxRowidAtRefresh;
+        std::optional<DistinctPages> pages;
+        Where where;
+        bool inTail;
+        int index;
+    };
+    // Moves the result out, leaving none (closed, no current row, no edit).
+    ResultState takeResult();
+    void putResult(ResultState &&result);
+
     void dropEdit() {
         editMode = EditMode::None;
         buffer.clear();
@@ -105,8 +143,9 @@ struct DataSource::Impl {
     }
 
     // The result: opening it, reading and writing its rows (datasourceresult.cpp).
-    void clearResult();
     Status openConnection(const QString &path);
+    // After a rollback: cached values may be gone, and own appends with them.
+    void forgetRolledBack();
     void describeOrigins(const Statement &statement);
     Status prepareRowReaders();
     Status openTable(const QString &table);
@@ -114,6 +153,13 @@ struct DataSource::Impl {
     Status loadKeys(int limit);
     Status openStatement(const QString &recordSource);
     Status openSnapshot(Statement &statement);
+    // A one-column DISTINCT statement over one table is read in pages.
+    bool usePages(const QString &statement);
+    Status loadPage(int limit);
+    // The value as the column stores it: whole numbers for INTEGER columns.
+    Result<QVariant> columnValue(int column, const QVariant &value) const;
+    void noteCached(const Member &member) const;
+    void dropCachedValues();
     // The stored values of a member row, read again when they may be stale.
     Result<QList<QVariant>> valuesOf(const Member &member) const;
     Status insertBuffer();

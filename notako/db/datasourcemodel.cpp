@@ -1,6 +1,7 @@
 #include "datasourcemodel.h"
 
 #include "dateformat.h"
+#include "failurereport.h"
 
 using namespace Qt::StringLiterals;
 
@@ -125,20 +126,26 @@ bool DataSourceModel::setData(const QModelIndex &index, const QVariant &value, i
         const std::optional<QDate> date = parseDate(text);
         if (!date) {
             emit inputRejected(column.caption, text);
+            reportFailure(u"「%1」は日付として読めません。"_s.arg(text) + u"\r\n"_s +
+                          u"2026年12月20日、2026/12/20 のように入力して下さい。"_s);
             return false;
         }
         stored = date->toString(Qt::ISODate);
     }
     const int row = index.row();
-    if (isNewRowLine(row)) {
-        if (!m_source->addNew())
-            return false;
-    } else if (row < m_source->rowCount() && row != m_source->currentRow()) {
-        if (!m_source->moveTo(row))
-            return false;
-    }
-    if (!m_source->setField(column.field, stored))
+    Status status = Status::success();
+    if (isNewRowLine(row))
+        status = m_source->addNew();
+    else if (row < m_source->rowCount() && row != m_source->currentRow())
+        status = m_source->moveTo(row);
+    if (status)
+        status = m_source->setField(column.field, stored);
+    if (!status) {
+        if (status.kind() == Status::Kind::InvalidValue)
+            emit inputRejected(column.caption, text);
+        reportFailure(status.message());
         return false;
+    }
     syncRowCount();
     return true;
 }

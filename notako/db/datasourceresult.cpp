@@ -3,6 +3,7 @@
 #include "jetsql.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -28,7 +29,21 @@ Status readOnly() {
 
 using namespace detail;
 
-void DataSource::Impl::clearResult() {
+DataSource::Impl::ResultState DataSource::Impl::takeResult() {
+    ResultState taken{mode,
+                      std::move(fields),
+                      std::move(origins),
+                      std::move(baseTables),
+                      std::move(rowReaders),
+                      std::move(front),
+                      std::move(tail),
+                      complete,
+                      lastLoadedRowid,
+                      maxRowidAtRefresh,
+                      std::move(pages),
+                      where,
+                      inTail,
+                      index};
     mode = Mode::Closed;
     fields.clear();
     origins.clear();
@@ -36,18 +51,38 @@ void DataSource::Impl::clearResult() {
     rowReaders.clear();
     front.clear();
     tail.clear();
+    pages.reset();
+    cachedRows.clear();
     complete = true;
-    where = Where::BeforeFirst;
-    inTail = false;
-    index = 0;
+    setCursor(Where::BeforeFirst, false, 0);
     dropEdit();
     ++generation;
+    return taken;
+}
+
+void DataSource::Impl::putResult(ResultState &&result) {
+    mode = result.mode;
+    fields = std::move(result.fields);
+    origins = std::move(result.origins);
+    baseTables = std::move(result.baseTables);
+    rowReaders = std::move(result.rowReaders);
+    front = std::move(result.front);
+    tail = std::move(result.tail);
+    complete = result.complete;
+    lastLoadedRowid = result.lastLoadedRowid;
+    maxRowidAtRefresh = result.maxRowidAtRefresh;
+    pages = std::move(result.pages);
+    setCursor(result.where, result.inTail, result.index);
+    cachedRows.clear();
+    dropCachedValues();
+    ++generation; // the values are read again, as after any write
 }
 
 Status DataSource::Impl::openConnection(const QString &path) {
     if (connection && connection->path() == QFileInfo(path).absoluteFilePath())
         return Status::success();
     QObject::disconnect(changeWatch);
+    QObject::disconnect(rollbackWatch);
     Status status;
     connection = Connection::open(path, &status);
     if (!connection)
@@ -70,7 +105,48 @@ Status DataSource::Impl::openConnection(const QString &path) {
                                                Qt::QueuedConnection);
                                        }
                                    });
+    rollbackWatch = QObject::connect(connection.get(), &Connection::rolledBack, q,
+                                     [this] { forgetRolledBack(); });
     return Status::success();
+}
+
+void DataSource::Impl::forgetRolledBack() {
+    if (mode == Mode::Closed || mode == Mode::Snapshot)
+        return;
+    dropCachedValues();
+    ++generation;
+    // Own appends that the rollback took back are no members any more.
+    Statement exists;
+    if (!exists.prepare(*connection, u"SELECT 1 FROM %1 WHERE rowid = ?1"_s.arg(
+                                         quoteIdentifier(baseTables.at(0)))))
+        return;
+    std::vector<Member> kept;
+    bool currentGone = false;
+    for (size_t i = 0; i < tail.size(); ++i) {
+        (void)exists.reset();
+        (void)exists.bind(1, tail[i].rowids.at(0));
+        if (exists.step() == SQLITE_ROW) {
+            kept.push_back(std::move(tail[i]));
+            continue;
+        }
+        if (where == Where::OnRow && inTail) {
+            if (int(i) == index)
+                currentGone = true;
+            else if (int(i) < index)
+                --index;
+        }
+    }
+    (void)exists.reset();
+    if (kept.size() == tail.size()) {
+        emit q->valuesChanged();
+        return;
+    }
+    tail = std::move(kept);
+    if (currentGone)
+        setCursor(Where::Removed, true, qMin(index, int(tail.size())));
+    emit q->resultReset();
+    showCurrent();
+    emit q->currentRowChanged();
 }
 
 void DataSource::Impl::describeOrigins(const Statement &statement) {
@@ -87,11 +163,13 @@ void DataSource::Impl::describeOrigins(const Statement &statement) {
                 baseTables << tableName;
                 origin.table = int(baseTables.size() - 1);
             }
+            const char *declared = nullptr;
             int primaryKey = 0;
             int autoIncrement = 0;
-            sqlite3_table_column_metadata(connection->handle(), nullptr, table, column, nullptr,
+            sqlite3_table_column_metadata(connection->handle(), nullptr, table, column, &declared,
                                           nullptr, nullptr, &primaryKey, &autoIncrement);
             origin.key = primaryKey && autoIncrement;
+            origin.integer = declared && QByteArray(declared).toUpper().contains("INT");
         }
         origins << origin;
     }
@@ -145,6 +223,8 @@ Status DataSource::Impl::openTable(const QString &table) {
 Status DataSource::Impl::loadKeys(int limit) {
     if (complete)
         return Status::success();
+    if (pages)
+        return loadPage(limit);
     Statement keys;
     QString sql = u"SELECT rowid FROM %1 WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid"_s.arg(
         quoteIdentifier(baseTables.at(0)));
@@ -177,6 +257,14 @@ Status DataSource::Impl::openStatement(const QString &recordSource) {
     for (int i = 0; i < probe.columnCount(); ++i)
         fields << QString::fromUtf8(sqlite3_column_name(probe.handle(), i));
     describeOrigins(probe);
+    if (usePages(statement)) {
+        baseTables.clear();
+        for (Origin &origin : origins)
+            origin = Origin{};
+        mode = Mode::Snapshot;
+        complete = false;
+        return loadPage(PageSize);
+    }
     bool updatable = !isDistinctOrGrouped(statement) && !baseTables.isEmpty();
     for (const Origin &origin : std::as_const(origins))
         updatable = updatable && origin.table >= 0;
@@ -207,12 +295,15 @@ Status DataSource::Impl::openStatement(const QString &recordSource) {
         for (int t = 0; t < baseTables.size(); ++t)
             member.rowids.append(keyset.columnInt64(visible + t));
         // The first screen comes with the keys; the rest is read when shown.
-        if (front.size() < size_t(PageSize)) {
+        const bool firstScreen = front.size() < size_t(PageSize);
+        if (firstScreen) {
             for (int c = 0; c < visible; ++c)
                 member.values << keyset.column(c);
             member.generation = generation;
         }
         front.push_back(std::move(member));
+        if (firstScreen)
+            cachedRows.push_back(int(front.size()) - 1);
     }
     if (rc != SQLITE_DONE)
         return connection->failure(rc);
@@ -259,9 +350,118 @@ Result<QList<QVariant>> DataSource::Impl::valuesOf(const Member &member) const {
                 values[f] = reader.column(c++);
         (void)reader.reset();
     }
+    if (member.values.isEmpty())
+        noteCached(member);
     member.values = values;
     member.generation = generation;
     return values;
+}
+
+void DataSource::Impl::noteCached(const Member &member) const {
+    const bool inFront =
+        !front.empty() && &member >= front.data() && &member < front.data() + front.size();
+    const int row =
+        inFront ? int(&member - front.data()) : int(front.size() + size_t(&member - tail.data()));
+    cachedRows.push_back(row);
+    while (cachedRows.size() > CachedRows) {
+        const size_t oldest = size_t(cachedRows.front());
+        cachedRows.pop_front();
+        const Member *gone = oldest < front.size()                 ? &front[oldest]
+                             : oldest - front.size() < tail.size() ? &tail[oldest - front.size()]
+                                                                   : nullptr;
+        if (gone && gone != &member) {
+            gone->values = QList<QVariant>();
+            gone->generation = 0;
+        }
+    }
+}
+
+void DataSource::Impl::dropCachedValues() {
+    if (mode == Mode::Snapshot)
+        return; // a snapshot's values are all it has
+    for (Member &member : front) {
+        if (!member.values.isEmpty())
+            member.values = QList<QVariant>();
+    }
+    for (Member &member : tail)
+        member.values = QList<QVariant>();
+    cachedRows.clear();
+}
+
+bool DataSource::Impl::usePages(const QString &statement) {
+    static const QRegularExpression shape(
+        uR"(^\s*SELECT\s+DISTINCT\s+([^\s,()]+)\s+FROM\s+([^\s,()]+)(?:\s+WHERE\s+(.*?))?\s*$)"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression other(uR"(\b(ORDER|GROUP|LIMIT|JOIN|UNION|HAVING)\b|\?)"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = shape.match(statement);
+    if (fields.size() != 1 || !match.hasMatch() || other.match(statement).hasMatch())
+        return false;
+    const QString column = match.captured(1);
+    const QString from = u"SELECT DISTINCT %1 FROM %2 "_s.arg(column, match.captured(2));
+    const QString where = match.captured(3).trimmed();
+    const QString condition = where.isEmpty() ? QString() : u"(%1) AND "_s.arg(where);
+    const QString tail = u" ORDER BY %1 LIMIT %2"_s.arg(column).arg(PageSize);
+    pages = DistinctPages{from + (where.isEmpty() ? QString() : u"WHERE "_s + where) + tail,
+                          from + u"WHERE "_s + condition + column + u" > ?1"_s + tail,
+                          from + u"WHERE "_s + condition + column + u" IS NOT NULL"_s + tail,
+                          {}};
+    return true;
+}
+
+// The next page of a DISTINCT list; every page when limit is 0.
+Status DataSource::Impl::loadPage(int limit) {
+    do {
+        const bool first = front.empty();
+        Statement page;
+        const QString &sql = first                  ? pages->firstPage
+                             : pages->last.isNull() ? pages->afterNull
+                                                    : pages->nextPage;
+        if (Status status = page.prepare(*connection, sql); !status)
+            return status;
+        if (!first && !pages->last.isNull())
+            if (Status status = page.bind(1, pages->last); !status)
+                return status;
+        int loaded = 0;
+        int rc;
+        while ((rc = page.step()) == SQLITE_ROW) {
+            Member member;
+            member.values << page.column(0);
+            pages->last = member.values.at(0);
+            front.push_back(std::move(member));
+            ++loaded;
+        }
+        if (rc != SQLITE_DONE)
+            return connection->failure(rc);
+        if (loaded < PageSize)
+            complete = true;
+    } while (limit == 0 && !complete);
+    return Status::success();
+}
+
+Result<QVariant> DataSource::Impl::columnValue(int column, const QVariant &value) const {
+    if (!origins.at(column).integer || value.isNull())
+        return value;
+    bool whole = false;
+    qlonglong number = 0;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        number = value.toLongLong(&whole);
+        break;
+    default:
+        // Full-width digits count as the digits they are.
+        number =
+            value.toString().normalized(QString::NormalizationForm_KC).trimmed().toLongLong(&whole);
+    }
+    if (!whole)
+        return Status::failure(
+            Status::Kind::InvalidValue,
+            u"「%1」には整数を入力して下さい。「%2」は整数ではありません。"_s.arg(
+                fields.at(column), value.toString()));
+    return QVariant(number);
 }
 
 Status DataSource::Impl::insertBuffer() {

@@ -18,7 +18,8 @@ public:
         RowDeleted,   // the row was deleted through another data source
         ReadOnly,     // DISTINCT or aggregate results, or a column that is not a table column
         NoSuchField,
-        Sql, // any other database error
+        InvalidValue, // a value the column cannot take (text in a number column)
+        Sql,          // any other database error
     };
 
     Status() = default;

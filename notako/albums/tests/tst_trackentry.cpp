@@ -33,6 +33,10 @@ private slots:
     void closingSetsTheFlag_data();
     void closingSetsTheFlag();
     void noAlbumOnTheAlbumForm();
+    void severalNewRowsOneAfterAnother_data();
+    void severalNewRowsOneAfterAnother();
+    void withoutAnAlbumOnlyTypingIsRefused_data();
+    void withoutAnAlbumOnlyTypingIsRefused();
 
 private:
     db::BoundGrid *grid() const { return m_f->child<db::BoundGrid>(Tracks, u"DBGrid1"_s); }
@@ -179,6 +183,118 @@ void TrackEntryTest::noAlbumOnTheAlbumForm() {
     QCOMPARE(m_f->answers->shown().size(), 1);
     QCOMPARE(m_f->answers->shown().first().style, 48);
     QCOMPARE(m_f->dir->scalar(u"SELECT count(*) FROM 収録曲"_s), u"1"_s);
+}
+
+// Keys as a user presses them: text goes to whatever has the focus (the grid,
+// then the cell editor it opens); "\t" is Tab, "\n" Return, "\v" Down.
+static void press(const QString &keys) {
+    for (QChar c : keys) {
+        QWidget *target = QApplication::focusWidget();
+        if (c == u'\t')
+            QTest::keyClick(target, Qt::Key_Tab);
+        else if (c == u'\n')
+            QTest::keyClick(target, Qt::Key_Return);
+        else if (c == u'\v')
+            QTest::keyClick(target, Qt::Key_Down);
+        else
+            QTest::keyClick(target, c.toLatin1());
+    }
+}
+
+void TrackEntryTest::severalNewRowsOneAfterAnother_data() {
+    QTest::addColumn<QString>("way"); // how the user reaches the new-row line
+    QTest::addColumn<bool>("storedTracks");
+    for (bool stored : {false, true}) {
+        const char *album = stored ? "album with tracks" : "new album";
+        for (const char *way : {"click", "tab", "down"})
+            QTest::addRow("%s, by %s", album, way) << QString::fromLatin1(way) << stored;
+    }
+}
+
+// Rows typed one after another each become a row of their own; none replaces
+// another, whether the new-row line is reached by a click, by Tab or by Down.
+void TrackEntryTest::severalNewRowsOneAfterAnother() {
+    QFETCH(QString, way);
+    QFETCH(bool, storedTracks);
+    if (storedTracks) {
+        m_f->dir->exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('A');"
+                       "INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲, コメント) VALUES "
+                       "(1, 't1', 't1', 't1'), (1, 't2', 't2', 't2')"_s);
+    }
+    openFor({});
+    db::BoundGrid *g = grid();
+    const auto clickCell = [g](int row, int column) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          g->visualRect(g->model()->index(row, column)).center());
+    };
+    QStringList expected;
+    if (storedTracks) {
+        expected << u"t1,t1,t1"_s << u"t2,t2,t2"_s;
+        clickCell(1, 2); // the last stored track's last cell
+    } else {
+        // The placeholder row of the new album is typed over first.
+        clickCell(0, 0);
+        press(u"1\ta\tx\n"_s);
+        expected << u"1,a,x"_s;
+    }
+    for (const QString &row : {u"2,b,y"_s, u"3,c,z"_s, u"4,d,w"_s}) {
+        const QStringList cells = row.split(u',');
+        if (way == u"click") {
+            clickCell(g->model()->rowCount() - 1, 0);
+        } else if (way == u"tab") {
+            g->setCurrentIndex(g->model()->index(g->model()->rowCount() - 2, 2));
+            g->setFocus();
+            press(u"\t"_s);
+        } else {
+            g->setCurrentIndex(g->model()->index(g->model()->rowCount() - 2, 0));
+            g->setFocus();
+            press(u"\v"_s);
+        }
+        press(cells.join(u'\t') + u'\n');
+        expected << row;
+    }
+    m_f->click(Tracks, u"Command4"_s);
+    QCOMPARE(m_f->dir->column(u"SELECT 曲順 || ',' || 収録曲 || ',' || コメント FROM 収録曲 "
+                              "WHERE アルバムID = 1 ORDER BY ID"_s),
+             expected.join(u'|'));
+    QVERIFY(m_f->answers->shown().isEmpty());
+}
+
+void TrackEntryTest::withoutAnAlbumOnlyTypingIsRefused_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a letter") << int(Qt::Key_X) << 0 << true;
+    QTest::newRow("a digit") << int(Qt::Key_5) << 0 << true;
+    QTest::newRow("F2") << int(Qt::Key_F2) << 0 << true;
+    QTest::newRow("shift") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("alt") << int(Qt::Key_Alt) << int(Qt::AltModifier) << false;
+    QTest::newRow("an arrow") << int(Qt::Key_Down) << 0 << false;
+    QTest::newRow("alt+F4") << int(Qt::Key_F4) << int(Qt::AltModifier) << false;
+    QTest::newRow("ctrl+c") << int(Qt::Key_C) << int(Qt::ControlModifier) << false;
+}
+
+// With no album to work on, only keys that would type into a cell bring the
+// message; the others (closing the window among them) work as usual.
+void TrackEntryTest::withoutAnAlbumOnlyTypingIsRefused() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, refused);
+    openFor({u"A"_s});
+    m_f->click(Tracks, u"Command1"_s);
+    m_f->activate(Write);
+    m_f->answers->queue(MessageBox::Answer::Yes);
+    m_f->click(Write, u"SSCommand6"_s);
+    TrackFormClosed = 1;
+    m_f->click(Write, u"Command1"_s);
+    QTRY_VERIFY(FormManager::instance().isLoaded(Tracks));
+    m_f->answers->clear();
+    QTest::keyClick(grid(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(m_f->answers->shown().size(), refused ? 1 : 0);
+    // The album number box shows it takes no typing.
+    auto *number = m_f->child<QLineEdit>(Tracks, u"Text1"_s);
+    QVERIFY(number->isReadOnly());
+    QVERIFY(number->palette().color(QPalette::Base) == number->palette().color(QPalette::Window));
 }
 
 QTEST_MAIN(TrackEntryTest)

@@ -238,7 +238,8 @@ void DataSourceTest::editsGoToTheirOwnTable() {
     m_dir->exec(u"INSERT INTO 音楽コレクション (タイトル, ジャンル) VALUES ('A', 'Jazz');"
                 "INSERT INTO 収録曲 (アルバムID, 曲順) VALUES (1, '1');"
                 "INSERT INTO 視聴合計 (アルバムID, 日付ID, 合計) VALUES (1, '総合', 3);"_s);
-    auto source = openSource(*m_dir, recordSource, {u"総合"_s});
+    auto source = openSource(*m_dir, recordSource,
+                             recordSource.contains(u'?') ? QVariantList{u"総合"_s} : QVariantList{});
     QVERIFY(!source->isReadOnly());
     QVERIFY(source->setField(field, u"99"_s));
     QVERIFY(source->update());
