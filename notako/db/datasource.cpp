@@ -142,6 +142,8 @@ Status DataSource::refresh() {
     // The new result is opened beside the old one, which stays on failure.
     Impl::ResultState previous = d->takeResult();
     Status status = d->openConnection(m_databaseName);
+    if (status)
+        status = d->checkParameters(m_recordSource);
     if (status) {
         status = isTableName(m_recordSource) ? d->openTable(m_recordSource)
                                              : d->openStatement(m_recordSource);

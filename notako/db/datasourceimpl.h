@@ -144,6 +144,8 @@ struct DataSource::Impl {
 
     // The result: opening it, reading and writing its rows (datasourceresult.cpp).
     Status openConnection(const QString &path);
+    // One parameter for each placeholder of the record source, or it fails.
+    Status checkParameters(const QString &recordSource);
     // After a rollback: cached values may be gone, and own appends with them.
     void forgetRolledBack();
     void describeOrigins(const Statement &statement);

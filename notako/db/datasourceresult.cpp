@@ -110,6 +110,22 @@ Status DataSource::Impl::openConnection(const QString &path) {
     return Status::success();
 }
 
+Status DataSource::Impl::checkParameters(const QString &recordSource) {
+    int places = 0;
+    if (!isTableName(recordSource)) {
+        Statement probe;
+        if (Status status = probe.prepare(*connection, toSqliteDialect(recordSource)); !status)
+            return status;
+        places = sqlite3_bind_parameter_count(probe.handle());
+    }
+    if (places == parameters.size())
+        return Status::success();
+    return Status::failure(Status::Kind::Sql,
+                           u"パラメータは %1 個必要ですが、%2 個与えられました: %3"_s.arg(places)
+                               .arg(parameters.size())
+                               .arg(recordSource));
+}
+
 void DataSource::Impl::forgetRolledBack() {
     if (mode == Mode::Closed || mode == Mode::Snapshot)
         return;

@@ -104,14 +104,25 @@ void FormManager::unload(const QString &name) {
         return;
     m_unloading.insert(name);
 
-    bool saved = true;
+    // What cannot be stored is not lost without a word: the user keeps the
+    // window with the typing in it, or closes it knowing it is gone.
+    QStringList reasons;
     const auto sources = target->findChildren<db::DataSource *>();
     for (db::DataSource *source : sources) {
-        if (!source->writePendingEdits().ok())
-            saved = false;
+        if (db::Status status = source->writePendingEdits(); !status)
+            reasons << status.message();
     }
-    if (!saved)
-        MessageBox::show(u"変更を保存出来ませんでした。"_s, MessageBox::ExclamationOk);
+    if (!reasons.isEmpty()) {
+        reasons.removeDuplicates();
+        const MessageBox::Answer answer =
+            MessageBox::show(u"変更を保存出来ませんでした。"_s + u"\r\n"_s +
+                                 reasons.join(u"\r\n"_s) + u"\r\n"_s + u"保存せずに閉じますか？"_s,
+                             MessageBox::QuestionYesNo);
+        if (answer != MessageBox::Answer::Yes) {
+            m_unloading.remove(name);
+            return;
+        }
+    }
 
     if (target)
         target->unloadHandler();

@@ -32,6 +32,8 @@ public:
     // (or the form unloaded itself in its load handler).
     Form *show(const QString &name);
     // Does nothing when the form is not loaded, or while it is being unloaded.
+    // When pending edits cannot be stored the user is asked; a No keeps the
+    // form loaded with what was typed.
     void unload(const QString &name);
     bool isLoaded(const QString &name) const;
     Form *form(const QString &name) const;

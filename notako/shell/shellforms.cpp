@@ -7,6 +7,7 @@
 #include "formmanager.h"
 #include "help.h"
 #include "messagebox.h"
+#include "notako/db/failurereport.h"
 
 #include <QApplication>
 
@@ -23,4 +24,6 @@ void Shell::setUpApplication(QApplication &app) {
     Fonts::installSubstitutions();
     QApplication::setFont(Fonts::standard());
     Help::install(app);
+    db::setFailureReporter(
+        [](const QString &message) { MessageBox::show(message, MessageBox::ExclamationOk); });
 }

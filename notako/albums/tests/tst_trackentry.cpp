@@ -2,7 +2,9 @@
 #include "albumfixture.h"
 
 #include "notako/db/boundgrid.h"
+#include "notako/db/connection.h"
 #include "notako/shell/processvalues.h"
+#include "notako/testkit/datasources.h"
 
 #include <QApplication>
 
@@ -37,6 +39,9 @@ private slots:
     void severalNewRowsOneAfterAnother();
     void withoutAnAlbumOnlyTypingIsRefused_data();
     void withoutAnAlbumOnlyTypingIsRefused();
+    void aCellThatCannotBeStoredKeepsItsText();
+    void anOpenCellIsStoredWhenTheWindowCloses_data();
+    void anOpenCellIsStoredWhenTheWindowCloses();
 
 private:
     db::BoundGrid *grid() const { return m_f->child<db::BoundGrid>(Tracks, u"DBGrid1"_s); }
@@ -295,6 +300,56 @@ void TrackEntryTest::withoutAnAlbumOnlyTypingIsRefused() {
     auto *number = m_f->child<QLineEdit>(Tracks, u"Text1"_s);
     QVERIFY(number->isReadOnly());
     QVERIFY(number->palette().color(QPalette::Base) == number->palette().color(QPalette::Window));
+}
+
+// Another program holds the write lock: the typed title stays in the cell, the
+// user is told, and it is stored once the lock is gone.
+void TrackEntryTest::aCellThatCannotBeStoredKeepsItsText() {
+    db::Connection::setBusyTimeout(100);
+    m_f->dir->exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('A');"
+                   "INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲) VALUES (1, '1', 'old'), "
+                   "(1, '2', 'two')"_s);
+    openFor({});
+    OtherProgram other(m_f->dir->databasePath());
+    QVERIFY(other.run(u"BEGIN EXCLUSIVE;"_s));
+    db::BoundGrid *g = grid();
+    g->setCurrentIndex(g->model()->index(0, 1));
+    press(u"new\n\v"_s);
+    QCOMPARE(m_f->answers->shown().size(), 1);
+    QCOMPARE(m_f->answers->shown().first().style, 48);
+    QVERIFY(m_f->answers->shown().first().text.contains(u"他のプログラム"_s));
+    QCOMPARE(g->currentIndex().row(), 0);
+    QCOMPARE(g->model()->index(0, 1).data().toString(), u"new"_s);
+    QCOMPARE(m_f->dir->scalar(u"SELECT 収録曲 FROM 収録曲 WHERE ID = 1"_s), u"old"_s);
+    QVERIFY(other.run(u"ROLLBACK;"_s));
+    press(u"\v"_s);
+    QCOMPARE(m_f->dir->scalar(u"SELECT 収録曲 FROM 収録曲 WHERE ID = 1"_s), u"new"_s);
+    QCOMPARE(g->currentIndex().row(), 1);
+    db::Connection::setBusyTimeout(3000);
+}
+
+void TrackEntryTest::anOpenCellIsStoredWhenTheWindowCloses_data() {
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("exit button") << false;
+    QTest::newRow("close box") << true;
+}
+
+// Text still in the cell editor (no Return yet) is stored as if the cell was left.
+void TrackEntryTest::anOpenCellIsStoredWhenTheWindowCloses() {
+    QFETCH(bool, closeBox);
+    m_f->dir->exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('A');"
+                   "INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲) VALUES (1, '1', 'old')"_s);
+    openFor({});
+    db::BoundGrid *g = grid();
+    g->setCurrentIndex(g->model()->index(0, 1));
+    press(u"still typing"_s);
+    if (closeBox)
+        FormManager::instance().form(Tracks)->close();
+    else
+        FormManager::instance().unload(Tracks); // as the album form's closing does
+    QVERIFY(!FormManager::instance().isLoaded(Tracks));
+    QCOMPARE(m_f->dir->scalar(u"SELECT 収録曲 FROM 収録曲 WHERE ID = 1"_s), u"still typing"_s);
+    QVERIFY(m_f->answers->shown().isEmpty());
 }
 
 QTEST_MAIN(TrackEntryTest)

@@ -4,7 +4,7 @@
 #include "notako/db/datasource.h"
 #include "notako/db/lookupcombo.h"
 #include "notako/db/navigationbar.h"
-#include "notako/testkit/testappdir.h"
+#include "notako/testkit/datasources.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -17,14 +17,6 @@ using namespace Qt::StringLiterals;
 using db::DataSource;
 
 namespace {
-
-std::unique_ptr<DataSource> openSource(const TestAppDir &dir, const QString &recordSource) {
-    auto source = std::make_unique<DataSource>(u"Data1"_s);
-    source->setDatabaseName(dir.databasePath());
-    source->setRecordSource(recordSource);
-    (void)source->refresh();
-    return source;
-}
 
 QStringList listOf(const QComboBox &combo) {
     QStringList items;

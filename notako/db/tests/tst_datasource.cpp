@@ -4,7 +4,7 @@
 #include "notako/db/connection.h"
 #include "notako/db/datasource.h"
 #include "notako/db/jetsql.h"
-#include "notako/testkit/testappdir.h"
+#include "notako/testkit/datasources.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -19,19 +19,6 @@ using db::Status;
 namespace {
 
 const QString Albums = u"音楽コレクション"_s;
-
-// A source on the fixture's database, refreshed.
-std::unique_ptr<DataSource> openSource(const TestAppDir &dir, const QString &recordSource,
-                                       const QVariantList &parameters = {}) {
-    auto source = std::make_unique<DataSource>(u"Data1"_s);
-    source->setDatabaseName(dir.databasePath());
-    source->setRecordSource(recordSource);
-    source->setParameters(parameters);
-    const Status status = source->refresh();
-    if (!status)
-        qWarning("refresh failed: %s", qPrintable(status.message()));
-    return source;
-}
 
 QString text(const DataSource &source, const QString &field) {
     const auto value = source.value(field);
@@ -238,8 +225,9 @@ void DataSourceTest::editsGoToTheirOwnTable() {
     m_dir->exec(u"INSERT INTO 音楽コレクション (タイトル, ジャンル) VALUES ('A', 'Jazz');"
                 "INSERT INTO 収録曲 (アルバムID, 曲順) VALUES (1, '1');"
                 "INSERT INTO 視聴合計 (アルバムID, 日付ID, 合計) VALUES (1, '総合', 3);"_s);
-    auto source = openSource(*m_dir, recordSource,
-                             recordSource.contains(u'?') ? QVariantList{u"総合"_s} : QVariantList{});
+    auto source =
+        openSource(*m_dir, recordSource,
+                   recordSource.contains(u'?') ? QVariantList{u"総合"_s} : QVariantList{});
     QVERIFY(!source->isReadOnly());
     QVERIFY(source->setField(field, u"99"_s));
     QVERIFY(source->update());

@@ -207,7 +207,14 @@ private slots:
         QVERIFY(answerer.shown().isEmpty());
     }
 
+    void failedPendingEditsAreReported_data() {
+        QTest::addColumn<bool>("closeAnyway");
+        QTest::newRow("No keeps the form and the typing") << false;
+        QTest::newRow("Yes closes without them") << true;
+    }
+
     void failedPendingEditsAreReported() {
+        QFETCH(bool, closeAnyway);
         TestAppDir app;
         QVERIFY(app.isValid());
         app.exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('古い')"_s);
@@ -221,12 +228,22 @@ private slots:
         app.exec(u"DELETE FROM 音楽コレクション"_s);
 
         MessageBox::ScriptedAnswerer answerer;
+        answerer.queue(closeAnyway ? MessageBox::Answer::Yes : MessageBox::Answer::No);
         manager.unload(u"A"_s);
         QCOMPARE(answerer.shown().size(), 1);
-        QCOMPARE(answerer.shown().first().text, u"変更を保存出来ませんでした。"_s);
-        QCOMPARE(answerer.shown().first().style, 48);
-        QVERIFY(!manager.isLoaded(u"A"_s));
-        QVERIFY(take().contains(u"unload A"_s));
+        QVERIFY(answerer.shown().first().text.startsWith(u"変更を保存出来ませんでした。\r\n"_s));
+        QVERIFY(answerer.shown().first().text.endsWith(u"保存せずに閉じますか？"_s));
+        QCOMPARE(answerer.shown().first().style, 36);
+        QCOMPARE(manager.isLoaded(u"A"_s), !closeAnyway);
+        QCOMPARE(take().contains(u"unload A"_s), closeAnyway);
+        if (!closeAnyway) {
+            QCOMPARE(source->value(u"タイトル"_s).value().toString(), u"新しい"_s);
+            source->restoreBoundControls(); // the user cancels the typing
+            answerer.clear();
+            manager.unload(u"A"_s);
+            QVERIFY(!manager.isLoaded(u"A"_s));
+            QVERIFY(answerer.shown().isEmpty());
+        }
     }
 
     void messageBoxSeamKeepsTheExactText_data() {

@@ -1,0 +1,45 @@
+#include "datasources.h"
+
+#include <QDebug>
+
+using namespace Qt::StringLiterals;
+
+std::unique_ptr<db::DataSource> openSource(const TestAppDir &dir, const QString &recordSource,
+                                           const QVariantList &parameters) {
+    auto source = std::make_unique<db::DataSource>(u"Data1"_s);
+    source->setDatabaseName(dir.databasePath());
+    source->setRecordSource(recordSource);
+    source->setParameters(parameters);
+    if (const db::Status status = source->refresh(); !status)
+        qWarning().noquote() << "refresh failed:" << status.message();
+    return source;
+}
+
+OtherProgram::OtherProgram(const QString &databasePath) {
+    m_shell.setProcessChannelMode(QProcess::MergedChannels);
+    m_shell.start(u"sqlite3"_s, {u"-batch"_s, databasePath});
+    if (!m_shell.waitForStarted(5000))
+        qWarning("the sqlite3 shell did not start");
+    (void)run(u".timeout 2000"_s);
+}
+
+OtherProgram::~OtherProgram() {
+    m_shell.write("ROLLBACK;\n.quit\n");
+    m_shell.closeWriteChannel();
+    if (!m_shell.waitForFinished(5000))
+        m_shell.kill();
+}
+
+bool OtherProgram::run(const QString &sql) {
+    const QByteArray mark = "done-" + QByteArray::number(++m_done);
+    m_shell.write(sql.toUtf8() + "\nSELECT '" + mark + "';\n");
+    QByteArray seen;
+    while (!seen.contains(mark)) {
+        if (!m_shell.waitForReadyRead(10000))
+            return false;
+        seen += m_shell.readAll();
+    }
+    if (seen.contains("Error") || seen.contains("error"))
+        qWarning().noquote() << "sqlite3:" << QString::fromUtf8(seen);
+    return !seen.contains("Error") && !seen.contains("error");
+}

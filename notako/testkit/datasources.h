@@ -1,0 +1,31 @@
+#pragma once
+
+#include "testappdir.h"
+
+#include "notako/db/datasource.h"
+
+#include <QProcess>
+
+#include <memory>
+
+// A data source on the fixture's database, refreshed (a failure is printed).
+std::unique_ptr<db::DataSource> openSource(const TestAppDir &dir, const QString &recordSource,
+                                           const QVariantList &parameters = {});
+
+// A second program on the database: the sqlite3 shell in a process of its own,
+// holding locks and transactions as another user's program would.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString &databasePath);
+    ~OtherProgram();
+    OtherProgram(const OtherProgram &) = delete;
+    OtherProgram &operator=(const OtherProgram &) = delete;
+
+    // Runs statements and waits until the shell has run them; false when it
+    // did not answer or reported an error.
+    bool run(const QString &sql);
+
+private:
+    QProcess m_shell;
+    int m_done = 0;
+};
