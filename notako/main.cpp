@@ -1,4 +1,5 @@
 #include "allforms.h"
+#include "notako/shell/backupcheck.h"
 #include "notako/shell/shellforms.h"
 #include "notako/shell/startup.h"
 
@@ -11,5 +12,7 @@ int main(int argc, char *argv[]) {
     // After the failure message no form is open: end with a failure status.
     if (!Startup::run())
         return 1;
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    BackupCheck::finish(); // a copy still being checked is finished, never left half-done
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "backupcheck.h"
 #include "formmanager.h"
 #include "messagebox.h"
 #include "notako/db/databasefile.h"
@@ -47,11 +48,21 @@ bool Startup::runIn(const QString &appDir) {
     // A plain file named "Back Up" counts as present; the copy into it fails.
     if (!QFileInfo::exists(BackupDir) && !QDir().mkdir(BackupDir))
         return failed();
-    // Before any form opens the database.
-    if (!DatabaseFile::backup(DatabasePath, joinPath(BackupDir, u"ONBAKO.mdb"_s)).ok())
+    const QString backup = joinPath(BackupDir, u"ONBAKO.mdb"_s);
+    DatabaseFile::removeLeftovers(backup);
+    // The copy is made before any form opens the database, from a file whose
+    // tables the forms can work with; checking it takes longer and runs while
+    // the user works, before it may replace the earlier backup.
+    if (!DatabaseFile::checkStructure(DatabasePath))
         return failed();
-    if (!FormManager::instance().show(u"CD_MAIN"_s))
+    QString copy;
+    if (!DatabaseFile::copyToTemporary(DatabasePath, backup, &copy))
         return failed();
+    if (!FormManager::instance().show(u"CD_MAIN"_s)) {
+        QFile::remove(copy);
+        return failed();
+    }
     FormManager::instance().setQuitWhenLastUnloaded(true);
+    BackupCheck::start(copy, backup);
     return true;
 }

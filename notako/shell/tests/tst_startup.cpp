@@ -1,5 +1,6 @@
 #include "notako/db/databasefile.h"
 #include "notako/db/schema.h"
+#include "notako/shell/backupcheck.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/messagebox.h"
 #include "notako/shell/processvalues.h"
@@ -101,6 +102,7 @@ private slots:
         addAlbum(app, u"一枚目"_s);
         MessageBox::ScriptedAnswerer answerer;
         QVERIFY(Startup::runIn(app.path()));
+        BackupCheck::finish();
         QVERIFY(answerer.shown().isEmpty());
         QVERIFY(QFileInfo(app.filePath(u"Back Up"_s)).isDir());
         QCOMPARE(titlesIn(backupOf(app)), u"一枚目"_s);
@@ -113,6 +115,7 @@ private slots:
         Shell::registerForms();
         addAlbum(app, u"二枚目"_s);
         QVERIFY(Startup::runIn(app.path()));
+        BackupCheck::finish();
         QCOMPARE(titlesIn(backupOf(app)), u"一枚目|二枚目"_s);
         QVERIFY(answerer.shown().isEmpty());
         // Only the backup itself is left in the folder.
@@ -126,7 +129,8 @@ private slots:
         QTest::newRow("empty file") << u"empty"_s;
         QTest::newRow("not a database") << u"text"_s;
         QTest::newRow("tables missing") << u"foreign"_s;
-        QTest::newRow("damaged pages") << u"damaged"_s;
+        QTest::newRow("a column missing") << u"no remarks"_s;
+        QTest::newRow("columns in another order") << u"reordered"_s;
     }
     void failureKeepsTheEarlierBackup() {
         QFETCH(QString, fault);
@@ -149,18 +153,25 @@ private slots:
                                   nullptr, nullptr, nullptr),
                      SQLITE_OK);
             sqlite3_close(handle);
-        } else if (fault == u"damaged"_s) {
-            QVERIFY(Schema::createDatabaseFile(db));
-            for (int i = 0; i < 200; ++i)
-                addAlbum(app, u"アルバム%1"_s.arg(i).repeated(20));
-            QFile file(db);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            const qint64 size = file.size();
-            QVERIFY(size > 3 * 4096);
-            // Everything after the first page: the header still looks right.
-            file.seek(4096);
-            file.write(QByteArray(size - 4096, '\xA5'));
+        } else if (fault == u"no remarks"_s || fault == u"reordered"_s) {
+            QString schema = Schema::sql();
+            schema.replace(u"    備考            TEXT\n"_s, u""_s);
+            schema.replace(u"購入価格        TEXT,"_s, u"購入価格        TEXT"_s);
+            if (fault == u"reordered"_s)
+                schema
+                    .replace(u"    曲順        TEXT,\n    収録曲      TEXT,"_s,
+                             u"    収録曲      TEXT,\n    曲順        TEXT,"_s)
+                    .replace(u"購入価格        TEXT\n"_s, u"購入価格        TEXT,\n備考 TEXT\n"_s);
+            sqlite3 *handle = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &handle), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(handle, schema.toUtf8().constData(), nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(handle);
         }
+        const QByteArray before = [&db] {
+            QFile file(db);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
 
         MessageBox::ScriptedAnswerer answerer;
         QVERIFY(!Startup::runIn(app.path()));
@@ -176,6 +187,77 @@ private slots:
                  QStringList{u"ONBAKO.mdb"_s});
         if (fault == u"missing"_s)
             QVERIFY(!QFileInfo::exists(db)); // never created
+        QFile after(db);
+        if (after.open(QIODevice::ReadOnly))
+            QCOMPARE(after.readAll(), before); // nothing was written
+    }
+
+    // Damage that only a full check finds: the user works on, is told, and the
+    // earlier backup stays, alone in its folder.
+    void aCopyThatFailsTheCheckKeepsTheEarlierBackup_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("damaged pages") << u"pages"_s;
+        QTest::newRow("an index that disagrees with its table") << u"index"_s;
+    }
+    void aCopyThatFailsTheCheckKeepsTheEarlierBackup() {
+        QFETCH(QString, fault);
+        TestAppDir app;
+        QVERIFY(app.isValid());
+        addAlbum(app, u"前回"_s);
+        QVERIFY(QDir().mkdir(app.filePath(u"Back Up"_s)));
+        QVERIFY(DatabaseFile::backup(app.databasePath(), backupOf(app)).ok());
+        for (int i = 0; i < 200; ++i)
+            addAlbum(app, u"アルバム%1"_s.arg(i).repeated(20));
+        const QString db = app.databasePath();
+        if (fault == u"pages"_s) {
+            QFile file(db);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 size = file.size();
+            QVERIFY(size > 8 * 4096);
+            // The last pages, past the schema: the start finds nothing wrong.
+            file.seek(size - 3 * 4096);
+            file.write(QByteArray(3 * 4096, '\xA5'));
+        } else {
+            // The index of titles claims to index genres.
+            app.exec(
+                u"PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE "
+                u"INDEX 音楽コレクション_タイトル ON 音楽コレクション (ジャンル)' WHERE name = "
+                u"'音楽コレクション_タイトル'"_s);
+            QVERIFY(scalarIn(db, u"PRAGMA quick_check"_s) == u"ok"_s);
+        }
+        MessageBox::ScriptedAnswerer answerer;
+        QVERIFY(Startup::runIn(app.path()));
+        QVERIFY(FormManager::instance().isLoaded(u"CD_MAIN"_s));
+        BackupCheck::finish();
+        QCOMPARE(answerer.shown().size(), 1);
+        QCOMPARE(answerer.shown().first().text, BackupCheck::damagedMessage());
+        QCOMPARE(answerer.shown().first().style, 48);
+        QCOMPARE(titlesIn(backupOf(app)), u"前回"_s);
+        QCOMPARE(QDir(app.filePath(u"Back Up"_s)).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"ONBAKO.mdb"_s});
+    }
+
+    // A start killed while copying leaves temporary copies and journals; the
+    // next start removes them and nothing else.
+    void leftoversOfAKilledStartAreRemoved() {
+        TestAppDir app;
+        QVERIFY(app.isValid());
+        addAlbum(app, u"一枚目"_s);
+        const QDir backups(app.filePath(u"Back Up"_s));
+        QVERIFY(QDir().mkdir(backups.path()));
+        const QStringList left = {u"ONBAKO.mdb.partial-Ab12Cd"_s,
+                                  u"ONBAKO.mdb.partial-Ab12Cd-journal"_s, u"ONBAKO.mdb.x1Y2z3"_s,
+                                  u"ONBAKO.mdb-journal"_s, u"ONBAKO.mdb-wal"_s};
+        for (const QString &name : left)
+            writeFile(backups.filePath(name), QByteArray(1000, 'x'));
+        writeFile(backups.filePath(u"mine.txt"_s), "keep");
+        MessageBox::ScriptedAnswerer answerer;
+        QVERIFY(Startup::runIn(app.path()));
+        BackupCheck::finish();
+        QVERIFY(answerer.shown().isEmpty());
+        QCOMPARE(backups.entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{u"mine.txt"_s, u"ONBAKO.mdb"_s}));
+        QCOMPARE(titlesIn(backupOf(app)), u"一枚目"_s);
     }
 
     void plainFileNamedBackUpFails() {
@@ -211,6 +293,7 @@ private slots:
         sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(writer);
         QVERIFY(started);
+        BackupCheck::finish();
         QVERIFY(DatabaseFile::checkSound(backupOf(app)).ok());
         QCOMPARE(titlesIn(backupOf(app)), u"確定"_s);
     }
@@ -250,6 +333,7 @@ private slots:
 
         MessageBox::ScriptedAnswerer answerer;
         QVERIFY(Startup::runIn(app.path()));
+        BackupCheck::finish();
         QCOMPARE(titlesIn(backupOf(app)), u"元"_s);
         QCOMPARE(titlesIn(app.databasePath()), u"元"_s);
     }
