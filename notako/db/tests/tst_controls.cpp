@@ -46,6 +46,7 @@ private slots:
     void lookupSeesValuesStoredSinceTheLastDropDown();
     void lookupRunsNoQueryOnOtherClicks();
     void boundComboEditsItsField();
+    void longDistinctListsComeInPages();
 
     void gridModelsAreConsistent();
     void gridAndSourceShareTheCurrentRow();
@@ -260,6 +261,30 @@ void ControlsTest::navigationBarStaysAtTheEnds() {
     click("Next");
     QCOMPARE(source->currentRow(), 1);
     QCOMPARE(bar.caption(), u"曲選択"_s);
+}
+
+// A list of many distinct values is read a page at a time as it scrolls, and
+// holds each value once, the empty one included, whatever the page size.
+void ControlsTest::longDistinctListsComeInPages() {
+    m_dir->exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                "INSERT INTO 音楽コレクション (ジャンル) SELECT printf('g%04d', i % 700) FROM n"_s);
+    auto rows = openSource(*m_dir, u"音楽コレクション"_s);
+    db::LookupCombo combo(u"DBCombo3"_s);
+    combo.setRowSource(rows.get(), u"ジャンル"_s, GenreLookup);
+    combo.showPopup();
+    QVERIFY2(combo.count() < 700, qPrintable(QString::number(combo.count()))); // the first page only
+    QVERIFY(combo.model()->canFetchMore({}));
+    while (combo.model()->canFetchMore({}))
+        combo.model()->fetchMore({});
+    combo.hidePopup();
+    QStringList expected = QString::fromLatin1(
+                               m_dir->column(u"SELECT DISTINCT ジャンル FROM 音楽コレクション "
+                                             "ORDER BY ジャンル"_s)
+                                   .toLatin1())
+                               .split(u'|');
+    expected.replaceInStrings(u"<null>"_s, QString());
+    QCOMPARE(listOf(combo), expected);
+    QCOMPARE(combo.count(), 700 + 3); // the fixture's Jazz, Rock and no value
 }
 
 QTEST_MAIN(ControlsTest)
