@@ -15,6 +15,11 @@ std::unique_ptr<db::DataSource> openSource(const TestAppDir &dir, const QString 
     return source;
 }
 
+QString fieldText(const db::DataSource &source, const QString &field) {
+    const auto value = source.value(field);
+    return value ? value.value().toString() : u"<error: "_s + value.status().message() + u'>';
+}
+
 OtherProgram::OtherProgram(const QString &databasePath) {
     m_shell.setProcessChannelMode(QProcess::MergedChannels);
     m_shell.start(u"sqlite3"_s, {u"-batch"_s, databasePath});

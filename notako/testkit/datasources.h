@@ -12,6 +12,9 @@
 std::unique_ptr<db::DataSource> openSource(const TestAppDir &dir, const QString &recordSource,
                                            const QVariantList &parameters = {});
 
+// The current row's value of a field as text, or the failure's message.
+QString fieldText(const db::DataSource &source, const QString &field);
+
 // A second program on the database: the sqlite3 shell in a process of its own,
 // holding locks and transactions as another user's program would.
 class OtherProgram {

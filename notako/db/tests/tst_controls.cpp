@@ -272,16 +272,18 @@ void ControlsTest::longDistinctListsComeInPages() {
     db::LookupCombo combo(u"DBCombo3"_s);
     combo.setRowSource(rows.get(), u"ジャンル"_s, GenreLookup);
     combo.showPopup();
-    QVERIFY2(combo.count() < 700, qPrintable(QString::number(combo.count()))); // the first page only
+    QVERIFY2(combo.count() < 700,
+             qPrintable(QString::number(combo.count()))); // the first page only
     QVERIFY(combo.model()->canFetchMore({}));
     while (combo.model()->canFetchMore({}))
         combo.model()->fetchMore({});
     combo.hidePopup();
-    QStringList expected = QString::fromLatin1(
-                               m_dir->column(u"SELECT DISTINCT ジャンル FROM 音楽コレクション "
-                                             "ORDER BY ジャンル"_s)
-                                   .toLatin1())
-                               .split(u'|');
+    QStringList expected =
+        QString::fromLatin1(m_dir
+                                ->column(u"SELECT DISTINCT ジャンル FROM 音楽コレクション "
+                                         "ORDER BY ジャンル"_s)
+                                .toLatin1())
+            .split(u'|');
     expected.replaceInStrings(u"<null>"_s, QString());
     QCOMPARE(listOf(combo), expected);
     QCOMPARE(combo.count(), 700 + 3); // the fixture's Jazz, Rock and no value

@@ -17,11 +17,6 @@ using db::Status;
 namespace {
 const QString Albums = u"音楽コレクション"_s;
 
-QString text(const DataSource &source, const QString &field) {
-    const auto value = source.value(field);
-    return value ? value.value().toString() : u"<error: "_s + value.status().message() + u'>';
-}
-
 bool isJapanese(const QString &message) {
     for (QChar c : message)
         if (c.unicode() >= 0x3040 && c.unicode() <= 0x9fff)
@@ -72,7 +67,7 @@ void DataSafetyTest::refreshUnderALockKeepsEditsAndResult() {
     // Nothing was dropped: the result, the row and the typing stay.
     QCOMPARE(source->rowCount(), 2);
     QCOMPARE(source->currentRow(), 1);
-    QCOMPARE(text(*source, u"備考"_s), u"typed memo"_s);
+    QCOMPARE(fieldText(*source, u"備考"_s), u"typed memo"_s);
     QVERIFY(other.run(u"ROLLBACK;"_s));
     QVERIFY(source->refresh());
     QCOMPARE(m_dir->scalar(u"SELECT 備考 FROM 音楽コレクション WHERE タイトル = 'B'"_s),
@@ -86,7 +81,7 @@ void DataSafetyTest::failedRefreshKeepsTheResult() {
     QVERIFY(!source->refresh());
     QCOMPARE(source->rowCount(), 2);
     QCOMPARE(source->currentRow(), 1);
-    QCOMPARE(text(*source, u"タイトル"_s), u"B"_s);
+    QCOMPARE(fieldText(*source, u"タイトル"_s), u"B"_s);
     // The kept result is still updatable.
     QVERIFY(source->setField(u"タイトル"_s, u"B2"_s));
     QVERIFY(source->update());
@@ -210,7 +205,7 @@ void DataSafetyTest::parametersMustMatchThePlaceholders() {
 
 void DataSafetyTest::rolledBackWritesAreForgotten() {
     auto albums = openSource(*m_dir, Albums);
-    QCOMPARE(text(*albums, u"タイトル"_s), u"A"_s); // read, so kept in the row cache
+    QCOMPARE(fieldText(*albums, u"タイトル"_s), u"A"_s); // read, so kept in the row cache
     Status connected;
     auto connection = db::Connection::open(m_dir->databasePath(), &connected);
     QVERIFY(connection);
@@ -221,12 +216,12 @@ void DataSafetyTest::rolledBackWritesAreForgotten() {
         QVERIFY(albums->update());
         QVERIFY(albums->appendBlankRow());
         QCOMPARE(albums->rowCount(), 3);
-        QCOMPARE(text(*albums, u"タイトル"_s), QString()); // on the new, blank row
-    }                                                      // rolled back
+        QCOMPARE(fieldText(*albums, u"タイトル"_s), QString()); // on the new, blank row
+    }                                                           // rolled back
     QCOMPARE(albums->rowCount(), 2);
     QVERIFY(!albums->hasCurrentRow()); // the appended row it stood on is gone
     QVERIFY(albums->moveFirst());
-    QCOMPARE(text(*albums, u"タイトル"_s), u"A"_s);
+    QCOMPARE(fieldText(*albums, u"タイトル"_s), u"A"_s);
     QCOMPARE(m_dir->scalar(u"SELECT count(*) FROM 音楽コレクション"_s), u"2"_s);
 }
 

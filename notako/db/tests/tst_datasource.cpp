@@ -20,11 +20,6 @@ namespace {
 
 const QString Albums = u"音楽コレクション"_s;
 
-QString text(const DataSource &source, const QString &field) {
-    const auto value = source.value(field);
-    return value ? value.value().toString() : u"<error>"_s;
-}
-
 void addAlbums(const TestAppDir &dir, const QStringList &titles) {
     for (const QString &title : titles)
         dir.exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('%1')"_s.arg(title));
@@ -93,7 +88,7 @@ void DataSourceTest::refreshMakesTheFirstRowCurrent() {
     auto source = openSource(*m_dir, u"SELECT * FROM 音楽コレクション WHERE アルバムID >=0 "_s);
     QVERIFY(source->isOpen());
     QCOMPARE(source->currentRow(), 0);
-    QCOMPARE(text(*source, u"タイトル"_s), u"A"_s);
+    QCOMPARE(fieldText(*source, u"タイトル"_s), u"A"_s);
     QCOMPARE(source->fieldCount(), 12);
     QCOMPARE(source->fieldName(3), u"アーティスト名"_s);
 }
@@ -112,19 +107,19 @@ void DataSourceTest::movesStopAtTheMarkers() {
     addAlbums(*m_dir, {u"A"_s, u"B"_s, u"C"_s});
     auto source = openSource(*m_dir, u"SELECT タイトル FROM 音楽コレクション"_s);
     QVERIFY(source->moveLast());
-    QCOMPARE(text(*source, u"タイトル"_s), u"C"_s);
+    QCOMPARE(fieldText(*source, u"タイトル"_s), u"C"_s);
     QVERIFY(source->moveNext()); // past the end: a marker, not an error
     QVERIFY(source->eof());
     QVERIFY(!source->hasCurrentRow());
     QVERIFY(!source->moveNext());
     QVERIFY(source->movePrevious());
-    QCOMPARE(text(*source, u"タイトル"_s), u"C"_s);
+    QCOMPARE(fieldText(*source, u"タイトル"_s), u"C"_s);
     QVERIFY(source->moveFirst());
     QVERIFY(source->movePrevious());
     QVERIFY(source->bof());
     QVERIFY(!source->movePrevious());
     QVERIFY(source->moveNext());
-    QCOMPARE(text(*source, u"タイトル"_s), u"A"_s);
+    QCOMPARE(fieldText(*source, u"タイトル"_s), u"A"_s);
 }
 
 void DataSourceTest::appendIsStoredAtOnceAndJoinsTheEnd() {
@@ -134,9 +129,9 @@ void DataSourceTest::appendIsStoredAtOnceAndJoinsTheEnd() {
     QVERIFY(source->isAdding());
     QVERIFY(source->update());
     QCOMPARE(m_dir->scalar(u"SELECT count(*) FROM 音楽コレクション"_s), u"2"_s);
-    QCOMPARE(text(*source, u"タイトル"_s), u"A"_s); // the row current before the append
+    QCOMPARE(fieldText(*source, u"タイトル"_s), u"A"_s); // the row current before the append
     QVERIFY(source->moveLast());
-    QCOMPARE(text(*source, u"アルバムID"_s), u"2"_s);
+    QCOMPARE(fieldText(*source, u"アルバムID"_s), u"2"_s);
     QVERIFY(source->value(u"タイトル"_s).value().isNull());
     QCOMPARE(source->rowCount(), 2);
 }
@@ -149,19 +144,19 @@ void DataSourceTest::othersAppendsAppearOnlyAfterRefresh() {
     QVERIFY(other->update());
     addAlbums(*m_dir, {u"C"_s}); // another program
     QVERIFY(mine->moveLast());
-    QCOMPARE(text(*mine, u"タイトル"_s), u"A"_s);
+    QCOMPARE(fieldText(*mine, u"タイトル"_s), u"A"_s);
     QCOMPARE(mine->rowCount(), 1);
     QVERIFY(mine->refresh());
     QVERIFY(mine->moveLast());
     QCOMPARE(mine->rowCount(), 3);
-    QCOMPARE(text(*mine, u"タイトル"_s), u"C"_s);
+    QCOMPARE(fieldText(*mine, u"タイトル"_s), u"C"_s);
 }
 
 void DataSourceTest::rowDeletedElsewhereFailsToRead() {
     addAlbums(*m_dir, {u"A"_s, u"B"_s});
     auto reader = openSource(*m_dir, Albums);
     auto writer = openSource(*m_dir, u"SELECT * FROM 音楽コレクション WHERE アルバムID = 1"_s);
-    QCOMPARE(text(*reader, u"タイトル"_s), u"A"_s);
+    QCOMPARE(fieldText(*reader, u"タイトル"_s), u"A"_s);
     QVERIFY(writer->remove());
     QCOMPARE(reader->value(u"タイトル"_s).status().kind(), Status::Kind::RowDeleted);
     QCOMPARE(reader->valueAt(1, 1).value().toString(), u"B"_s);
@@ -175,7 +170,7 @@ void DataSourceTest::deleteLeavesNoCurrentRowUntilTheNextMove() {
     QVERIFY(!source->hasCurrentRow());
     QCOMPARE(source->value(0).status().kind(), Status::Kind::NoCurrentRow);
     QVERIFY(source->moveNext());
-    QCOMPARE(text(*source, u"タイトル"_s), u"C"_s);
+    QCOMPARE(fieldText(*source, u"タイトル"_s), u"C"_s);
     QCOMPARE(m_dir->column(u"SELECT タイトル FROM 音楽コレクション ORDER BY アルバムID"_s),
              u"A|C"_s);
     // Deleting the last row: the next move passes the end, the last row is C... then A.
@@ -183,7 +178,7 @@ void DataSourceTest::deleteLeavesNoCurrentRowUntilTheNextMove() {
     QVERIFY(source->moveNext());
     QVERIFY(source->eof());
     QVERIFY(source->moveLast());
-    QCOMPARE(text(*source, u"タイトル"_s), u"A"_s);
+    QCOMPARE(fieldText(*source, u"タイトル"_s), u"A"_s);
     QVERIFY(source->remove());
     QVERIFY(source->moveNext());
     QCOMPARE(source->moveLast().kind(), Status::Kind::NoCurrentRow);
@@ -232,7 +227,7 @@ void DataSourceTest::editsGoToTheirOwnTable() {
     QVERIFY(source->setField(field, u"99"_s));
     QVERIFY(source->update());
     QCOMPARE(m_dir->scalar(check), u"99"_s);
-    QCOMPARE(text(*source, field), u"99"_s);
+    QCOMPARE(fieldText(*source, field), u"99"_s);
 }
 
 void DataSourceTest::readOnlyResults_data() {
@@ -274,7 +269,7 @@ void DataSourceTest::textParametersAreMatchedLiterally() {
     auto source = openSource(*m_dir, u"SELECT * FROM 音楽コレクション WHERE タイトル = ?"_s,
                              {u"It's' OR '1'='1"_s});
     QCOMPARE(source->rowCount(), 1);
-    QCOMPARE(text(*source, u"アルバムID"_s), u"2"_s);
+    QCOMPARE(fieldText(*source, u"アルバムID"_s), u"2"_s);
 }
 
 void DataSourceTest::boundControlsFollowTheCurrentRow() {
@@ -335,10 +330,10 @@ void DataSourceTest::tableSourceFetchesLazily() {
     QVERIFY(source->setField(1, 5000));
     QVERIFY(source->update());
     QVERIFY(source->moveLast());
-    QCOMPARE(text(*source, u"アルバムID"_s), u"5000"_s);
+    QCOMPARE(fieldText(*source, u"アルバムID"_s), u"5000"_s);
     QVERIFY(source->canFetchMore());
     QVERIFY(source->movePrevious());
-    QCOMPARE(text(*source, u"アルバムID"_s), u"1000"_s);
+    QCOMPARE(fieldText(*source, u"アルバムID"_s), u"1000"_s);
     QCOMPARE(source->rowCount(), 1001);
     QVERIFY(!source->canFetchMore());
 }
