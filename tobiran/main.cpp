@@ -1,4 +1,5 @@
 #include "fonts.h"
+#include "qttranslation.h"
 #include "rform1.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
+    tobiran::installQtTranslation(app);
     QApplication::setApplicationName(u"TOBIRAN"_s);
     tobiran::installFontSubstitutes();
 

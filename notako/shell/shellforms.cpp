@@ -10,6 +10,24 @@
 #include "notako/db/failurereport.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace {
+
+// Qt's own texts (a text box's context menu, standard dialogs) speak Japanese
+// like the rest of the program, whatever the machine's locale. Without the
+// translation file they stay in English and the program starts all the same.
+void installQtTranslation(QApplication &app) {
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_ja"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+} // namespace
 
 void Shell::registerForms() {
     FormManager &manager = FormManager::instance();
@@ -18,6 +36,7 @@ void Shell::registerForms() {
 }
 
 void Shell::setUpApplication(QApplication &app) {
+    installQtTranslation(app);
     QApplication::setApplicationName(MessageBox::applicationTitle());
     QApplication::setWindowIcon(AppIcon::icon());
     QApplication::setQuitOnLastWindowClosed(false);
