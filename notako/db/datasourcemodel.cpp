@@ -169,11 +169,12 @@ QVariant DataSourceModel::headerData(int section, Qt::Orientation orientation, i
         return u"*"_s;
     if (!m_source)
         return {};
-    const bool adding = m_source->isAdding() && section == m_source->rowCount();
-    const bool current = section == m_source->currentRow();
-    if (adding || (current && m_source->hasPendingEdits()))
-        return u"✎"_s;
-    return current ? u"▶"_s : QString();
+    // While a row is added, the user is on it: it alone is marked.
+    if (m_source->isAdding())
+        return section == m_source->rowCount() ? u"✎"_s : QString();
+    if (section != m_source->currentRow())
+        return QString();
+    return m_source->hasPendingEdits() ? u"✎"_s : u"▶"_s;
 }
 
 bool DataSourceModel::canFetchMore(const QModelIndex &parent) const {
