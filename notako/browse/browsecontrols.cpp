@@ -4,6 +4,7 @@
 #include "notako/db/datasource.h"
 #include "notako/shell/twips.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -32,6 +33,13 @@ db::DataSource *BrowseControls::addDataSource(QWidget *form, const QString &name
     source->setDatabaseName(u"ONBAKO.mdb"_s);
     source->setRecordSource(table);
     return source;
+}
+
+void BrowseControls::clearComboText(QComboBox *combo) {
+    const bool blocked = combo->blockSignals(true);
+    combo->setCurrentIndex(-1);
+    combo->clearEditText();
+    combo->blockSignals(blocked);
 }
 
 db::BoundGrid *BrowseControls::addAlbumGrid(QWidget *form, const QString &name,

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -20,6 +21,10 @@ QPushButton *addButton(QWidget *form, const QString &name, const QString &captio
                        int top, int width, int height);
 // A hidden data source over ONBAKO.mdb with the table as its design record source.
 db::DataSource *addDataSource(QWidget *form, const QString &name, const QString &table);
+
+// Empties a combo's edit area, without any signal: opening its row source
+// put the list's first value there.
+void clearComboText(QComboBox *combo);
 
 // The five album columns of the browser and the song-title search, in a
 // read-only grid: the list grid, or the one-row grid of the chosen album.

@@ -74,6 +74,7 @@ void CD_SAKYO::loadHandler() {
         source->setDatabaseName(DatabasePath);
     for (db::DataSource *source : sources)
         (void)source->refresh();
+    clearComboText(DBCombo1);
     SearchTitle.clear();
 }
 

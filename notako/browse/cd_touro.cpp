@@ -89,6 +89,9 @@ void CD_TOURO::loadHandler() {
     // Each opens its design record source, the whole album table.
     for (db::DataSource *source : std::as_const(m_sources))
         (void)source->refresh();
+    // The criteria start empty.
+    for (const auto &criterion : std::as_const(m_criteria))
+        clearComboText(criterion.first);
 }
 
 AlbumChoice::Filter CD_TOURO::filter() const {

@@ -4,6 +4,8 @@
 #include "notako/db/boundgrid.h"
 #include "notako/shell/processvalues.h"
 
+#include <QApplication>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -40,6 +42,10 @@ private slots:
     void registerDoesNothingHarmfulWithoutTheRegister();
     void closingUnloadsTheAlbumFormsInOrder_data();
     void closingUnloadsTheAlbumFormsInOrder();
+    void formsStandWhereDesigned_data();
+    void formsStandWhereDesigned();
+    void tabOrderRunsTopToBottom_data();
+    void tabOrderRunsTopToBottom();
 
 private:
     QString listed() const { return m_f->gridColumn(Touro, u"DBGrid1"_s); }
@@ -74,6 +80,10 @@ void BrowserTest::searchMatchesWholeValues() {
 }
 
 void BrowserTest::emptyCriteriaChangeNothing() {
+    // As the form opens.
+    m_f->click(Touro, u"Command2"_s);
+    QCOMPARE(listed(), u"1|2|3|4|5|6"_s);
+    QCOMPARE(m_f->child<QComboBox>(Touro, u"DBCombo1"_s)->currentText(), QString());
     fill({{}, {}, {}, u"Jazz"_s});
     m_f->click(Touro, u"Command2"_s);
     m_f->clickCell(Touro, u"DBGrid1"_s, 1);
@@ -244,6 +254,90 @@ void BrowserTest::closingUnloadsTheAlbumFormsInOrder() {
     QStringList left = FormManager::instance().loadedNames();
     left.sort();
     QCOMPARE(left, (QStringList{u"CD_MAIN"_s, u"CD_SAKYO"_s}));
+}
+
+void BrowserTest::formsStandWhereDesigned_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("twips");
+    const QString browser = u"音楽コレクション表示／音楽コレクション修正 ／視聴日登録"_s;
+    const struct {
+        const char16_t *form;
+        const char16_t *caption;
+        const char16_t *control;
+        QRect twips;
+    } designed[] = {
+        {u"CD_TOURO", nullptr, u"DBCombo1", {1440, 120, 3852, 276}},
+        {u"CD_TOURO", nullptr, u"DBCombo3", {1440, 1200, 2052, 276}},
+        {u"CD_TOURO", nullptr, u"DBGrid1", {120, 1560, 6252, 2652}},
+        {u"CD_TOURO", nullptr, u"Label1", {120, 4440, 1692, 252}},
+        {u"CD_TOURO", nullptr, u"DBGrid2", {120, 4800, 6252, 612}},
+        {u"CD_TOURO", nullptr, u"Command1", {3960, 5520, 1212, 372}},
+        {u"CD_PRINT", u"音楽コレクション表示", u"Text1(0)", {1440, 120, 1092, 264}},
+        {u"CD_PRINT", u"音楽コレクション表示", u"Label11", {120, 3360, 972, 252}},
+        {u"CD_PRINT", u"音楽コレクション表示", u"Text1(10)", {1440, 3720, 1092, 264}},
+        {u"CD_PRINT", u"音楽コレクション表示", u"Text1(11)", {840, 4080, 4932, 852}},
+        {u"CD_PRINT", u"音楽コレクション表示", u"Command5", {3240, 5400, 1212, 252}},
+        {u"CD_PRKYO", u"収録曲表示", u"DBGrid1", {120, 120, 5532, 4212}},
+        {u"CD_PRKYO", u"収録曲表示", u"Command1", {4560, 4440, 1092, 252}},
+        {u"CD_PRDAY", u"視聴日表示", u"DBGrid1", {120, 120, 4932, 2892}},
+        {u"CD_PRDAY", u"視聴日表示", u"Command2", {2760, 3120, 1092, 252}},
+        {u"CD_SAKYO", u"曲名検索", u"DBCombo1", {960, 240, 3852, 276}},
+        {u"CD_SAKYO", u"曲名検索", u"DBGrid1", {120, 720, 6252, 3252}},
+        {u"CD_SAKYO", u"曲名検索", u"Label1", {2400, 4200, 1692, 252}},
+        {u"CD_SAKYO", u"曲名検索", u"Command4", {1800, 5280, 1812, 372}},
+    };
+    for (const auto &d : designed) {
+        const QString form = QString::fromUtf16(d.form);
+        const QString control = QString::fromUtf16(d.control);
+        QTest::addRow("%s %s", qPrintable(form), qPrintable(control))
+            << form << (d.caption ? QString::fromUtf16(d.caption) : browser) << control << d.twips;
+    }
+}
+
+void BrowserTest::formsStandWhereDesigned() {
+    QFETCH(QString, form);
+    QFETCH(QString, caption);
+    QFETCH(QString, control);
+    QFETCH(QRect, twips);
+    QWidget *shown = m_f->show(form);
+    QCOMPARE(shown->windowTitle(), caption);
+    auto *widget = shown->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    const QRect px(qRound(twips.x() / 15.0), qRound(twips.y() / 15.0), qRound(twips.width() / 15.0),
+                   qRound(twips.height() / 15.0));
+    QCOMPARE(widget->geometry(), px);
+}
+
+void BrowserTest::tabOrderRunsTopToBottom_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("order");
+    QTest::newRow("browser") << Touro
+                             << u"DBCombo1 DBCombo4 DBCombo2 DBCombo3 DBGrid1 Command8 Command2 "
+                                "Command6 DBGrid2 Command4 Command5 Command1 Command3"_s;
+    QTest::newRow("song search")
+        << u"CD_SAKYO"_s << u"DBCombo1 DBGrid1 Command2 DBGrid2 Command4 Command1 Command3"_s;
+}
+
+void BrowserTest::tabOrderRunsTopToBottom() {
+    QFETCH(QString, form);
+    QFETCH(QString, order);
+    QWidget *shown = m_f->show(form);
+    const QStringList names = order.split(u' ');
+    // The first control has the focus when the form opens.
+    QTRY_COMPARE(QApplication::focusWidget()->objectName().isEmpty()
+                     ? QApplication::focusWidget()->parentWidget()->objectName()
+                     : QApplication::focusWidget()->objectName(),
+                 names.first());
+    QStringList found;
+    QWidget *w = shown->findChild<QWidget *>(names.first());
+    for (int i = 0; i < names.size(); ++i, w = w->nextInFocusChain()) {
+        while (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || w->parentWidget() != shown)
+            w = w->nextInFocusChain();
+        found << w->objectName();
+    }
+    QCOMPARE(found.join(u' '), order);
 }
 
 QTEST_MAIN(BrowserTest)
