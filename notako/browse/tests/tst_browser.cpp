@@ -46,6 +46,8 @@ private slots:
     void formsStandWhereDesigned();
     void tabOrderRunsTopToBottom_data();
     void tabOrderRunsTopToBottom();
+    void helpButtonsAskForHelp_data();
+    void helpButtonsAskForHelp();
 
 private:
     QString listed() const { return m_f->gridColumn(Touro, u"DBGrid1"_s); }
@@ -338,6 +340,26 @@ void BrowserTest::tabOrderRunsTopToBottom() {
         found << w->objectName();
     }
     QCOMPARE(found.join(u' '), order);
+}
+
+void BrowserTest::helpButtonsAskForHelp_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("browser") << Touro << u"Command6"_s;
+    QTest::newRow("detail view") << u"CD_PRINT"_s << u"Command4"_s;
+    QTest::newRow("track list") << u"CD_PRKYO"_s << u"Command2"_s;
+    QTest::newRow("listening dates") << u"CD_PRDAY"_s << u"Command2"_s;
+    QTest::newRow("song search") << u"CD_SAKYO"_s << u"Command1"_s;
+}
+
+void BrowserTest::helpButtonsAskForHelp() {
+    QFETCH(QString, form);
+    QFETCH(QString, button);
+    m_f->show(form);
+    m_f->click(form, button);
+    // The test directory holds no help file: the F1 that the button sent says so.
+    QTRY_COMPARE(m_f->answers->shown().size(), 1);
+    QVERIFY(m_f->answers->shown().first().text.contains(u"NOTAKO.HLP"_s));
 }
 
 QTEST_MAIN(BrowserTest)
