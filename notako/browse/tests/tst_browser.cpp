@@ -82,10 +82,16 @@ void BrowserTest::searchMatchesWholeValues() {
 }
 
 void BrowserTest::emptyCriteriaChangeNothing() {
-    // As the form opens.
+    // As the form opens, and after the lists were opened.
+    for (const QString &name : {u"DBCombo1"_s, u"DBCombo4"_s, u"DBCombo2"_s, u"DBCombo3"_s}) {
+        auto *combo = m_f->child<QComboBox>(Touro, name);
+        QCOMPARE(combo->currentText(), QString());
+        combo->showPopup();
+        combo->hidePopup();
+        QCOMPARE(combo->currentText(), QString());
+    }
     m_f->click(Touro, u"Command2"_s);
     QCOMPARE(listed(), u"1|2|3|4|5|6"_s);
-    QCOMPARE(m_f->child<QComboBox>(Touro, u"DBCombo1"_s)->currentText(), QString());
     fill({{}, {}, {}, u"Jazz"_s});
     m_f->click(Touro, u"Command2"_s);
     m_f->clickCell(Touro, u"DBGrid1"_s, 1);
