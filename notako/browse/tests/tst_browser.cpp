@@ -42,6 +42,8 @@ private slots:
     void registerDoesNothingHarmfulWithoutTheRegister();
     void closingUnloadsTheAlbumFormsInOrder_data();
     void closingUnloadsTheAlbumFormsInOrder();
+    void mainMenuOpensTheBrowseForms_data();
+    void mainMenuOpensTheBrowseForms();
     void formsStandWhereDesigned_data();
     void formsStandWhereDesigned();
     void tabOrderRunsTopToBottom_data();
@@ -160,11 +162,13 @@ void BrowserTest::movingInTheListChoosesTheAlbum() {
     m_f->clickCell(Touro, u"DBGrid1"_s, 2);
     QCOMPARE(chosen(), u"3"_s);
     QCOMPARE(m_f->gridColumn(Touro, u"DBGrid2"_s, 3), u"Cid"_s);
+    QTest::keyClick(m_f->grid(Touro, u"DBGrid1"_s), Qt::Key_Down);
+    QCOMPARE(chosen(), u"4"_s);
     // A search that finds nothing keeps the chosen album.
     fill({u"nothing"_s});
     m_f->click(Touro, u"Command2"_s);
     QCOMPARE(listed(), QString());
-    QCOMPARE(chosen(), u"3"_s);
+    QCOMPARE(chosen(), u"4"_s);
 }
 
 void BrowserTest::detailViewOpensOnTheFirstAlbumAndKeepsIt() {
@@ -262,6 +266,23 @@ void BrowserTest::closingUnloadsTheAlbumFormsInOrder() {
     QStringList left = FormManager::instance().loadedNames();
     left.sort();
     QCOMPARE(left, (QStringList{u"CD_MAIN"_s, u"CD_SAKYO"_s}));
+}
+
+void BrowserTest::mainMenuOpensTheBrowseForms_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("browser") << u"Command2"_s << Touro;
+    QTest::newRow("song search") << u"Command4"_s << u"CD_SAKYO"_s;
+}
+
+void BrowserTest::mainMenuOpensTheBrowseForms() {
+    QFETCH(QString, button);
+    QFETCH(QString, form);
+    FormManager::instance().unload(Touro);
+    m_f->show(u"CD_MAIN"_s);
+    m_f->click(u"CD_MAIN"_s, button);
+    QVERIFY(FormManager::instance().isLoaded(form));
+    QVERIFY(FormManager::instance().form(form)->isVisible());
 }
 
 void BrowserTest::formsStandWhereDesigned_data() {
