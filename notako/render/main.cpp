@@ -2,7 +2,9 @@
 // them without a display and for the README.
 //
 //   notako_render [--appdir DIR] OUTDIR [FORM ...]
+//   notako_render [--appdir DIR] --album N OUTDIR [FORM ...]
 //
+// --album N hands album N over (SelectedAlbumId) to the forms that show one.
 // Without --appdir the windows work on a temporary program directory with a
 // fresh, empty database; with it, on DIR and its ONBAKO.mdb as they are (the
 // forms may write to it, as when used). No backup is made. The forms are shown
@@ -15,6 +17,7 @@
 #include "notako/db/schema.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/messagebox.h"
+#include "notako/shell/processvalues.h"
 #include "notako/shell/shellforms.h"
 #include "notako/shell/startup.h"
 
@@ -48,6 +51,12 @@ int main(int argc, char *argv[]) {
         if (args.size() < 2)
             return usage();
         appDir = QDir(args.at(1)).absolutePath();
+        args = args.mid(2);
+    }
+    if (!args.isEmpty() && args.first() == u"--album"_s) {
+        if (args.size() < 2)
+            return usage();
+        SelectedAlbumId = args.at(1).toLongLong();
         args = args.mid(2);
     }
     if (args.isEmpty())

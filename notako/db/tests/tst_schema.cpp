@@ -105,6 +105,20 @@ void SchemaTest::searchesAndJoinsUseIndexes_data() {
     QTest::newRow("song-title search")
         << u"SELECT 音楽コレクション.アルバムID FROM 音楽コレクション INNER JOIN 収録曲 ON "
            "音楽コレクション.アルバムID = 収録曲.アルバムID WHERE 収録曲.収録曲 = 'x'"_s;
+    QTest::newRow("browser: two criteria")
+        << u"SELECT * FROM 音楽コレクション WHERE ｱｰﾃｨｽﾄﾒｲ = ? AND アーティスト名 = ?"_s;
+    QTest::newRow("browser: show all") << u"SELECT * FROM 音楽コレクション WHERE アルバムID > 0"_s;
+    QTest::newRow("browser: sort by title")
+        << u"Select * From 音楽コレクション Order By タイトル"_s;
+    QTest::newRow("browser: sort by reading")
+        << u"Select * From 音楽コレクション Order By ｱｰﾃｨｽﾄﾒｲ"_s;
+    QTest::newRow("browser: sort by artist")
+        << u"Select * From 音楽コレクション Order By アーティスト名"_s;
+    QTest::newRow("browser: sort by genre")
+        << u"Select * From 音楽コレクション Order By ジャンル"_s;
+    QTest::newRow("chosen album") << u"SELECT * FROM 音楽コレクション WHERE アルバムID =  7"_s;
+    QTest::newRow("tracks of an album by track order")
+        << u"Select * From 収録曲 WHERE アルバムID =  7 Order By 曲順"_s;
     QTest::newRow("listening dates")
         << u"SELECT 日付 FROM 視聴日 WHERE アルバムID = 7 ORDER BY 日付"_s;
     QTest::newRow("period count")

@@ -1,0 +1,65 @@
+#include "albumchoice.h"
+
+#include "notako/db/datasource.h"
+#include "notako/db/jetsql.h"
+#include "notako/shell/formmanager.h"
+#include "notako/shell/processvalues.h"
+
+using namespace Qt::StringLiterals;
+
+AlbumChoice::Filter AlbumChoice::buildFilter(const QList<Criterion> &criteria) {
+    Filter filter;
+    QStringList conditions;
+    for (const Criterion &criterion : criteria) {
+        if (criterion.text.isEmpty())
+            continue;
+        conditions << criterion.column + u" = ?"_s;
+        filter.parameters << criterion.text;
+    }
+    filter.condition = conditions.join(u" AND "_s);
+    return filter;
+}
+
+QString AlbumChoice::albumLookupStatement(const QString &column) {
+    return u"SELECT DISTINCT 音楽コレクション.%1 FROM 音楽コレクション WHERE 0 <= アルバムID "_s
+        .arg(column);
+}
+
+std::optional<qint64> AlbumChoice::albumIdOf(const db::DataSource &source) {
+    const db::Result<QVariant> value = source.value(0);
+    bool ok = false;
+    const qint64 id = value ? value.value().toLongLong(&ok) : 0;
+    if (!ok)
+        return std::nullopt;
+    return id;
+}
+
+void AlbumChoice::showChosenAlbum(const db::DataSource &list, db::DataSource &chosen) {
+    const std::optional<qint64> id = albumIdOf(list);
+    if (!id)
+        return;
+    chosen.setParameters({});
+    chosen.setRecordSource(u"SELECT * FROM 音楽コレクション WHERE アルバムID = "_s +
+                           db::sqlNumber(*id));
+    (void)chosen.refresh();
+}
+
+bool AlbumChoice::openForChosenAlbum(const db::DataSource &chosen, const QString &form) {
+    const std::optional<qint64> id = albumIdOf(chosen);
+    if (!id)
+        return false;
+    SelectedAlbumId = *id;
+    FormManager::instance().show(form);
+    return true;
+}
+
+QStringList AlbumChoice::albumForms() {
+    return {u"CD_KYOKU"_s, u"CD_WRITE"_s, u"CD_PRDAY"_s,
+            u"CD_PRKYO"_s, u"CD_PRINT"_s, u"CD_CICYO"_s};
+}
+
+void AlbumChoice::unloadForms(const QStringList &forms) {
+    FormManager &manager = FormManager::instance();
+    for (const QString &name : forms)
+        manager.unload(name);
+}

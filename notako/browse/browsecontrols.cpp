@@ -1,0 +1,63 @@
+#include "browsecontrols.h"
+
+#include "notako/db/boundgrid.h"
+#include "notako/db/datasource.h"
+#include "notako/shell/twips.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+QLabel *BrowseControls::addLabel(QWidget *form, const QString &name, const QString &caption,
+                                 int left, int top, int width) {
+    auto *label = new QLabel(caption, form);
+    label->setObjectName(name);
+    Twips::place(label, left, top, width, 252);
+    return label;
+}
+
+QPushButton *BrowseControls::addButton(QWidget *form, const QString &name, const QString &caption,
+                                       int left, int top, int width, int height) {
+    auto *button = new QPushButton(caption, form);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    Twips::place(button, left, top, width, height);
+    return button;
+}
+
+db::DataSource *BrowseControls::addDataSource(QWidget *form, const QString &name,
+                                              const QString &table) {
+    auto *source = new db::DataSource(name, form);
+    source->setDatabaseName(u"ONBAKO.mdb"_s);
+    source->setRecordSource(table);
+    return source;
+}
+
+void BrowseControls::clearComboText(QComboBox *combo) {
+    const bool blocked = combo->blockSignals(true);
+    combo->setCurrentIndex(-1);
+    combo->clearEditText();
+    combo->blockSignals(blocked);
+}
+
+db::BoundGrid *BrowseControls::addAlbumGrid(QWidget *form, const QString &name,
+                                            db::DataSource *source, AlbumGrid kind, int left,
+                                            int top, int width, int height) {
+    auto *grid = new db::BoundGrid(name, form);
+    Twips::place(grid, left, top, width, height);
+    const auto column = [](const QString &field, int twips, Qt::Alignment alignment) {
+        return db::GridColumn{field, field, Twips::toPixels(twips), alignment};
+    };
+    grid->bind(source,
+               {column(u"アルバムID"_s, 816, Qt::AlignRight),
+                column(u"タイトル"_s, 1236, Qt::AlignLeft),
+                column(u"ｱｰﾃｨｽﾄﾒｲ"_s, 1236, Qt::AlignLeft),
+                column(u"アーティスト名"_s, 1236, Qt::AlignLeft),
+                column(u"ジャンル"_s, 1236, Qt::AlignLeft)},
+               {});
+    if (kind == AlbumGrid::OneRow)
+        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return grid;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "albumchoice.h"
+
+#include "notako/shell/form.h"
+
+namespace db {
+class BoundGrid;
+class DataSource;
+class LookupCombo;
+} // namespace db
+
+// The collection browser: lists the albums, narrows the list by title, artist
+// name reading, artist name and genre, sorts it by a column, and hands the
+// chosen album to the detail view, the album entry form or the listening-date
+// register. It never writes to the database.
+class CD_TOURO : public Form {
+    Q_OBJECT
+public:
+    explicit CD_TOURO(QWidget *parent = nullptr);
+
+protected:
+    void loadHandler() override;
+    void unloadHandler() override;
+
+private:
+    void addCombo(const QString &name, db::DataSource *rowSource, const QString &column, int top,
+                  int width);
+    AlbumChoice::Filter filter() const;
+    void search();
+    void showAll();
+    void sortBy(int column);
+    void registerListening();
+
+    db::DataSource *Data1 = nullptr;
+    db::DataSource *Data5 = nullptr;
+    QList<db::DataSource *> m_sources; // in the order the load handler opens them
+    // The criteria's combos in the order of the filter: title, artist name
+    // reading, artist name, genre.
+    QList<QPair<db::LookupCombo *, QString>> m_criteria;
+    db::BoundGrid *DBGrid1 = nullptr;
+};

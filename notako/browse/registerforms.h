@@ -1,0 +1,6 @@
+#pragma once
+
+// Registers the browse and search forms with the form manager.
+namespace Browse {
+void registerForms();
+}
