@@ -127,9 +127,16 @@ void DetailTest::aRowThatCannotBeStoredIsReported() {
     m_f->type(box(1), u"題"_s);
     // Meanwhile the album goes, through another program.
     m_f->dir->exec(u"DELETE FROM 音楽コレクション WHERE アルバムID = 2"_s);
+    // The user is asked, and keeps the window with a No.
     m_f->click(Print, u"Command3"_s);
     QCOMPARE(m_f->answers->shown().size(), 1);
-    QCOMPARE(m_f->answers->shown().first().style, 48);
+    QCOMPARE(m_f->answers->shown().first().style, 36);
+    QVERIFY(FormManager::instance().isLoaded(Print));
+    QCOMPARE(box(1)->text(), u"題"_s);
+    m_f->answers->clear();
+    m_f->answers->queue(MessageBox::Answer::Yes);
+    m_f->click(Print, u"Command3"_s);
+    QCOMPARE(m_f->answers->shown().size(), 1);
     QVERIFY(!FormManager::instance().isLoaded(Print));
     QCOMPARE(m_f->dir->column(u"SELECT タイトル FROM 音楽コレクション ORDER BY アルバムID"_s),
              u"First|Empty fields"_s);
