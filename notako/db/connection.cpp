@@ -90,7 +90,12 @@ std::shared_ptr<Connection> Connection::open(const QString &path, Status *status
     sqlite3_busy_timeout(handle, g_busyTimeoutMs);
     std::shared_ptr<Connection> connection(new Connection(handle, key));
     // A read-only file or folder keeps its journal as it is; writes then say why they fail.
-    (void)connection->exec(u"PRAGMA journal_mode=WAL"_s);
+    sqlite3_stmt *mode = nullptr;
+    if (sqlite3_prepare_v2(handle, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) == SQLITE_OK &&
+        sqlite3_step(mode) == SQLITE_ROW)
+        connection->m_writeAheadLog =
+            qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(mode, 0)), "wal") == 0;
+    sqlite3_finalize(mode);
     // Reading the schema proves the file is a database and not locked away.
     *status = connection->exec(u"PRAGMA synchronous=FULL; SELECT count(*) FROM sqlite_master;"_s);
     if (!status->ok())
@@ -180,34 +185,32 @@ Status Statement::bind(const QVariantList &values) {
     return Status::success();
 }
 
-Status Statement::bind(int position, const QVariant &value) {
-    int rc;
-    if (value.isNull()) {
-        rc = sqlite3_bind_null(m_stmt, position);
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            rc = sqlite3_bind_int64(m_stmt, position, value.toLongLong());
-            break;
-        case QMetaType::Double:
-            rc = sqlite3_bind_double(m_stmt, position, value.toDouble());
-            break;
-        case QMetaType::QDate:
-            rc = sqlite3_bind_text(m_stmt, position,
-                                   value.toDate().toString(Qt::ISODate).toUtf8().constData(), -1,
-                                   SQLITE_TRANSIENT);
-            break;
-        default: {
-            const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text(m_stmt, position, text.constData(), int(text.size()),
-                                   SQLITE_TRANSIENT);
-        }
-        }
+int bindValue(sqlite3_stmt *statement, int position, const QVariant &value) {
+    if (value.isNull())
+        return sqlite3_bind_null(statement, position);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return sqlite3_bind_int64(statement, position, value.toLongLong());
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, position, value.toDouble());
+    case QMetaType::QDate:
+        return sqlite3_bind_text(statement, position,
+                                 value.toDate().toString(Qt::ISODate).toUtf8().constData(), -1,
+                                 SQLITE_TRANSIENT);
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text(statement, position, text.constData(), int(text.size()),
+                                 SQLITE_TRANSIENT);
     }
+    }
+}
+
+Status Statement::bind(int position, const QVariant &value) {
+    const int rc = bindValue(m_stmt, position, value);
     return rc == SQLITE_OK ? Status::success() : m_connection->failure(rc);
 }
 
@@ -232,21 +235,26 @@ int Statement::columnCount() const {
     return sqlite3_column_count(m_stmt);
 }
 
-QVariant Statement::column(int index) const {
-    switch (sqlite3_column_type(m_stmt, index)) {
+QVariant columnValue(sqlite3_stmt *statement, int index) {
+    switch (sqlite3_column_type(statement, index)) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, index)));
+        return QVariant(qlonglong(sqlite3_column_int64(statement, index)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, index));
+        return QVariant(sqlite3_column_double(statement, index));
     case SQLITE_NULL:
         return QVariant();
     case SQLITE_BLOB:
-        return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, index)),
-                          sqlite3_column_bytes(m_stmt, index));
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, index)),
+                          sqlite3_column_bytes(statement, index));
     default:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index)),
-                                 sqlite3_column_bytes(m_stmt, index));
+        return QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(statement, index)),
+            sqlite3_column_bytes(statement, index));
     }
+}
+
+QVariant Statement::column(int index) const {
+    return columnValue(m_stmt, index);
 }
 
 qint64 Statement::columnInt64(int index) const {

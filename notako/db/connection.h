@@ -37,6 +37,8 @@ public:
     Status failure(int resultCode) const;
     // Runs statements that return no rows.
     Status exec(const QString &sql);
+    // Whether the file uses write-ahead logging (it does unless it may not be written).
+    bool usesWriteAheadLog() const { return m_writeAheadLog; }
 
 signals:
     // A row of `table` was inserted, updated or deleted through this connection.
@@ -50,7 +52,13 @@ private:
                            qint64 rowid);
     sqlite3 *m_handle;
     QString m_path;
+    bool m_writeAheadLog = false;
 };
+
+// A value bound to, or read from, a statement: null, integers, reals, text
+// (dates as ISO text), blobs.
+int bindValue(sqlite3_stmt *statement, int position, const QVariant &value);
+QVariant columnValue(sqlite3_stmt *statement, int index);
 
 // One prepared statement; finalized when it goes out of scope.
 class Statement {

@@ -327,7 +327,7 @@ Status DataSource::setField(int column, const QVariant &value) {
         return Status::failure(Status::Kind::NoSuchField, u"項目 %1 がありません。"_s.arg(column));
     if (d->origins.at(column).table < 0 || d->origins.at(column).key)
         return readOnly();
-    const Result<QVariant> typed = d->columnValue(column, value);
+    const Result<QVariant> typed = d->storedValue(column, value);
     if (!typed)
         return typed.status();
     if (d->editMode == Impl::EditMode::None) {

@@ -41,6 +41,18 @@ struct Origin {
     bool integer = false; // declared INTEGER: takes whole numbers only
 };
 
+// The keys of a SELECT, read a page at a time as they are shown. Its statement
+// runs on a read-only connection of its own, whose snapshot fixes the result's
+// membership at the refresh and never holds back a write of the program's.
+struct KeysetReader {
+    sqlite3 *handle = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    KeysetReader() = default;
+    KeysetReader(const KeysetReader &) = delete;
+    KeysetReader &operator=(const KeysetReader &) = delete;
+    ~KeysetReader();
+};
+
 // A one-column DISTINCT list, read a page at a time in the column's order.
 struct DistinctPages {
     QString firstPage; // the statement for the first page
@@ -56,6 +68,7 @@ struct DataSource::Impl {
     using Mode = detail::Mode;
     using Origin = detail::Origin;
     using DistinctPages = detail::DistinctPages;
+    using KeysetReader = detail::KeysetReader;
 
     DataSource *q;
     std::shared_ptr<Connection> connection;
@@ -77,6 +90,7 @@ struct DataSource::Impl {
     qint64 lastLoadedRowid = 0; // table sources load by rowid up to the maximum at refresh
     qint64 maxRowidAtRefresh = 0;
     std::optional<DistinctPages> pages;
+    std::unique_ptr<KeysetReader> keysetReader;
     quint64 generation = 1;
     bool changeNoticePending = false;
     // Rows whose values are kept, oldest first (indexes into front, then tail).
@@ -128,6 +142,7 @@ struct DataSource::Impl {
         bool complete;
         qint64 lastLoadedRowid, maxRowidAtRefresh;
         std::optional<DistinctPages> pages;
+        std::unique_ptr<KeysetReader> keysetReader;
         Where where;
         bool inTail;
         int index;
@@ -155,11 +170,13 @@ struct DataSource::Impl {
     Status loadKeys(int limit);
     Status openStatement(const QString &recordSource);
     Status openSnapshot(Statement &statement);
+    Status openKeyset(const QString &keyed);
+    Status loadKeysetPage(int limit);
     // A one-column DISTINCT statement over one table is read in pages.
     bool usePages(const QString &statement);
     Status loadPage(int limit);
     // The value as the column stores it: whole numbers for INTEGER columns.
-    Result<QVariant> columnValue(int column, const QVariant &value) const;
+    Result<QVariant> storedValue(int column, const QVariant &value) const;
     void noteCached(const Member &member) const;
     void dropCachedValues();
     // The stored values of a member row, read again when they may be stale.

@@ -13,6 +13,11 @@ namespace db {
 
 namespace detail {
 
+KeysetReader::~KeysetReader() {
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+}
+
 Status noCurrentRow() {
     return Status::failure(Status::Kind::NoCurrentRow, u"カレント レコードがありません。"_s);
 }
@@ -41,6 +46,7 @@ DataSource::Impl::ResultState DataSource::Impl::takeResult() {
                       lastLoadedRowid,
                       maxRowidAtRefresh,
                       std::move(pages),
+                      std::move(keysetReader),
                       where,
                       inTail,
                       index};
@@ -52,6 +58,7 @@ DataSource::Impl::ResultState DataSource::Impl::takeResult() {
     front.clear();
     tail.clear();
     pages.reset();
+    keysetReader.reset();
     cachedRows.clear();
     complete = true;
     setCursor(Where::BeforeFirst, false, 0);
@@ -72,6 +79,7 @@ void DataSource::Impl::putResult(ResultState &&result) {
     lastLoadedRowid = result.lastLoadedRowid;
     maxRowidAtRefresh = result.maxRowidAtRefresh;
     pages = std::move(result.pages);
+    keysetReader = std::move(result.keysetReader);
     setCursor(result.where, result.inTail, result.index);
     cachedRows.clear();
     dropCachedValues();
@@ -241,6 +249,8 @@ Status DataSource::Impl::loadKeys(int limit) {
         return Status::success();
     if (pages)
         return loadPage(limit);
+    if (mode == Mode::Keyset)
+        return loadKeysetPage(limit);
     Statement keys;
     QString sql = u"SELECT rowid FROM %1 WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid"_s.arg(
         quoteIdentifier(baseTables.at(0)));
@@ -297,33 +307,71 @@ Status DataSource::Impl::openStatement(const QString &recordSource) {
         hidden << quoteIdentifier(table) + u".rowid"_s;
     const QString keyed = statement.left(from).trimmed() + u", "_s + hidden.join(u", "_s) + u' ' +
                           statement.mid(from);
-    Statement keyset;
-    if (Status status = keyset.prepare(*connection, keyed); !status)
-        return status;
-    if (Status status = keyset.bind(parameters); !status)
-        return status;
     if (Status status = prepareRowReaders(); !status)
         return status;
+    return openKeyset(keyed);
+}
+
+Status DataSource::Impl::openKeyset(const QString &keyed) {
+    auto reader = std::make_unique<KeysetReader>();
+    // Without write-ahead logging an open read would keep the program's own
+    // writes out, and inside a transaction a connection of its own would not
+    // see what the transaction wrote: then every key is read at once, on the
+    // shared connection.
+    const bool paged =
+        connection->usesWriteAheadLog() && sqlite3_get_autocommit(connection->handle());
+    if (paged) {
+        if (sqlite3_open_v2(QFile::encodeName(connection->path()).constData(), &reader->handle,
+                            SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            return connection->failure(sqlite3_errcode(reader->handle));
+        sqlite3_busy_timeout(reader->handle, Connection::busyTimeout());
+    }
+    sqlite3 *handle = paged ? reader->handle : connection->handle();
+    const QByteArray sql = keyed.toUtf8();
+    int rc =
+        sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &reader->statement, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < parameters.size(); ++i)
+        rc = bindValue(reader->statement, i + 1, parameters.at(i));
+    if (rc != SQLITE_OK)
+        return Status::failure(Status::Kind::Sql, QString::fromUtf8(sqlite3_errmsg(handle)));
+    keysetReader = std::move(reader);
+    mode = Mode::Keyset;
+    complete = false;
+    return loadKeysetPage(paged ? PageSize : 0);
+}
+
+// The next keys of a SELECT; all of them when limit is 0.
+Status DataSource::Impl::loadKeysetPage(int limit) {
+    if (complete || !keysetReader)
+        return Status::success();
+    sqlite3_stmt *keyset = keysetReader->statement;
     const int visible = int(fields.size());
-    int rc;
-    while ((rc = keyset.step()) == SQLITE_ROW) {
+    int loaded = 0;
+    int rc = SQLITE_ROW;
+    while ((limit == 0 || loaded < limit) && (rc = sqlite3_step(keyset)) == SQLITE_ROW) {
         Member member;
         for (int t = 0; t < baseTables.size(); ++t)
-            member.rowids.append(keyset.columnInt64(visible + t));
+            member.rowids.append(sqlite3_column_int64(keyset, visible + t));
         // The first screen comes with the keys; the rest is read when shown.
         const bool firstScreen = front.size() < size_t(PageSize);
         if (firstScreen) {
             for (int c = 0; c < visible; ++c)
-                member.values << keyset.column(c);
+                member.values << columnValue(keyset, c);
             member.generation = generation;
         }
         front.push_back(std::move(member));
         if (firstScreen)
             cachedRows.push_back(int(front.size()) - 1);
+        ++loaded;
     }
+    if (rc == SQLITE_ROW)
+        return Status::success(); // a page, and more to come
+    const QString error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(keyset)));
+    // Done: the reader lets go of its snapshot.
+    keysetReader.reset();
+    complete = true;
     if (rc != SQLITE_DONE)
-        return connection->failure(rc);
-    mode = Mode::Keyset;
+        return Status::failure(Status::Kind::Sql, error);
     return Status::success();
 }
 
@@ -455,7 +503,7 @@ Status DataSource::Impl::loadPage(int limit) {
     return Status::success();
 }
 
-Result<QVariant> DataSource::Impl::columnValue(int column, const QVariant &value) const {
+Result<QVariant> DataSource::Impl::storedValue(int column, const QVariant &value) const {
     if (!origins.at(column).integer || value.isNull())
         return value;
     bool whole = false;

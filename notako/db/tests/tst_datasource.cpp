@@ -52,6 +52,7 @@ private slots:
     void aMoveWritesPendingEditsFirst();
     void restoreDropsUnsavedEdits();
     void tableSourceFetchesLazily();
+    void aLongSelectIsReadInPages();
     void failuresAreValues_data();
     void failuresAreValues();
     void lockedDatabaseIsBusy();
@@ -384,6 +385,35 @@ void DataSourceTest::lockedDatabaseIsBusy() {
     sqlite3_close(other);
     QVERIFY(source.refresh());
     db::Connection::setBusyTimeout(3000);
+}
+
+// The keys of a long SELECT come a page at a time, from the state at the
+// refresh: later pages hold no row that others added since, and writes go
+// through while the rest is unread. Inside a transaction its own rows count.
+void DataSourceTest::aLongSelectIsReadInPages() {
+    m_dir->exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                "INSERT INTO 音楽コレクション (タイトル) SELECT printf('t%04d', i) FROM n"_s);
+    const QString sorted = u"SELECT * FROM 音楽コレクション ORDER BY タイトル DESC"_s;
+    auto source = openSource(*m_dir, sorted);
+    QVERIFY(source->rowCount() < 1000);
+    QVERIFY(source->canFetchMore());
+    QCOMPARE(fieldText(*source, u"タイトル"_s), u"t1000"_s);
+    m_dir->exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('t0000')"_s);
+    QVERIFY(source->setField(u"タイトル"_s, u"t1000 edited"_s));
+    QVERIFY(source->update());
+    source->fetchAll();
+    QCOMPARE(source->rowCount(), 1000);
+    QVERIFY(source->moveLast());
+    QCOMPARE(fieldText(*source, u"タイトル"_s), u"t0001"_s);
+    QVERIFY(source->moveFirst());
+    QCOMPARE(fieldText(*source, u"タイトル"_s), u"t1000 edited"_s);
+
+    Status opened;
+    auto connection = db::Connection::open(m_dir->databasePath(), &opened);
+    db::ScopedTransaction transaction(*connection);
+    QVERIFY(connection->exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('zzz')"_s));
+    QVERIFY(source->refresh());
+    QCOMPARE(fieldText(*source, u"タイトル"_s), u"zzz"_s);
 }
 
 QTEST_MAIN(DataSourceTest)
