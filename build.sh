@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake make g++ pkg-config qt6-base-dev libsqlite3-dev sqlite3 libsodium-dev
-          fonts-ipafont-gothic fonts-ipafont-mincho)
+          fonts-ipafont-gothic fonts-ipafont-mincho
+          libcsv-dev desktop-file-utils)
 
 install_missing_packages() {
     local missing=() pkg
