@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <functional>
 #include <unordered_set>
 
 using namespace Qt::StringLiterals;
@@ -218,6 +219,37 @@ db::Status reserveAlbumNumbers(db::Connection &connection, qint64 highestLinkedA
     return db::Status::success();
 }
 
+// Building an index once over all rows is many times faster than keeping it
+// up to date row by row; the database's own definitions are put back as they
+// were, inside the same transaction.
+db::Status withoutIndexes(db::Connection &connection, const QString &table,
+                          const std::function<db::Status()> &fill) {
+    QStringList definitions, names;
+    db::Statement indexes;
+    db::Status status = indexes.prepare(
+        connection, u"SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
+                    u"AND sql IS NOT NULL"_s);
+    if (status)
+        status = indexes.bind({table});
+    if (!status)
+        return status;
+    while (indexes.step() == SQLITE_ROW) {
+        names << indexes.column(0).toString();
+        definitions << indexes.column(1).toString();
+    }
+    for (const QString &name : names) {
+        if (status = connection.exec(u"DROP INDEX "_s + db::quoteIdentifier(name)); !status)
+            return status;
+    }
+    if (status = fill(); !status)
+        return status;
+    for (const QString &definition : definitions) {
+        if (status = connection.exec(definition); !status)
+            return status;
+    }
+    return status;
+}
+
 QString importInto(const QString &databasePath, const QString &folder,
                    const std::vector<Table> &tables, const ImportOptions &options,
                    Progress &progress, ImportReport *report) {
@@ -247,9 +279,17 @@ QString importInto(const QString &databasePath, const QString &folder,
     qint64 highestLinkedAlbum = 0;
     for (const Table &table : tables) {
         qint64 rows = 0;
-        TableImport import(*connection, table, options, albums, highestLinkedAlbum);
-        if (QString error = import.run(folder, progress, &rows); !error.isEmpty())
+        QString error;
+        status = withoutIndexes(*connection, table.name, [&] {
+            TableImport import(*connection, table, options, albums, highestLinkedAlbum);
+            error = import.run(folder, progress, &rows);
+            return error.isEmpty() ? db::Status::success()
+                                   : db::Status::failure(db::Status::Kind::Sql, error);
+        });
+        if (!error.isEmpty())
             return error;
+        if (!status)
+            return u"データベース %1 に書き込めません: %2"_s.arg(databasePath, status.message());
         report->rowsPerFile.emplace_back(table.fileName(), rows);
     }
     if (status = reserveAlbumNumbers(*connection, highestLinkedAlbum); status)
