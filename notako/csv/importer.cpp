@@ -222,7 +222,7 @@ db::Status reserveAlbumNumbers(db::Connection &connection, qint64 highestLinkedA
 // Building an index once over all rows is many times faster than keeping it
 // up to date row by row; the database's own definitions are put back as they
 // were, inside the same transaction.
-db::Status withoutIndexes(db::Connection &connection, const QString &table,
+db::Status withoutIndexes(db::Connection &connection, const QString &table, Progress &progress,
                           const std::function<db::Status()> &fill) {
     QStringList definitions, names;
     db::Statement indexes;
@@ -243,6 +243,7 @@ db::Status withoutIndexes(db::Connection &connection, const QString &table,
     }
     if (status = fill(); !status)
         return status;
+    progress.show(u"%1 の索引を作っています"_s.arg(table), true);
     for (const QString &definition : definitions) {
         if (status = connection.exec(definition); !status)
             return status;
@@ -280,7 +281,7 @@ QString importInto(const QString &databasePath, const QString &folder,
     for (const Table &table : tables) {
         qint64 rows = 0;
         QString error;
-        status = withoutIndexes(*connection, table.name, [&] {
+        status = withoutIndexes(*connection, table.name, progress, [&] {
             TableImport import(*connection, table, options, albums, highestLinkedAlbum);
             error = import.run(folder, progress, &rows);
             return error.isEmpty() ? db::Status::success()
@@ -292,6 +293,7 @@ QString importInto(const QString &databasePath, const QString &folder,
             return u"データベース %1 に書き込めません: %2"_s.arg(databasePath, status.message());
         report->rowsPerFile.emplace_back(table.fileName(), rows);
     }
+    progress.show(u"データベースに保存しています"_s, true);
     if (status = reserveAlbumNumbers(*connection, highestLinkedAlbum); status)
         status = transaction.commit();
     if (!status)

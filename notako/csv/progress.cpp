@@ -25,11 +25,11 @@ std::FILE *Progress::terminalOrNull(std::FILE *stream) {
     return isatty(fileno(stream)) ? stream : nullptr;
 }
 
-void Progress::show(const QString &text) {
+void Progress::show(const QString &text, bool startsStep) {
     if (!m_terminal)
         return;
     const qint64 now = m_sinceStart.elapsed();
-    if (now < 1000 || (m_lastShownMs >= 0 && now - m_lastShownMs < 100))
+    if (now < 1000 || (!startsStep && m_lastShownMs >= 0 && now - m_lastShownMs < 100))
         return;
     m_lastShownMs = now;
     m_shown = true;

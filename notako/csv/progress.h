@@ -15,8 +15,9 @@ public:
     // `terminal` null: never shows anything.
     explicit Progress(std::FILE *terminal);
     ~Progress();
-    // Cheap enough to call for every few thousand rows.
-    void show(const QString &text);
+    // Cheap enough to call for every few thousand rows. A step that starts
+    // says so at once (`startsStep`); counts are shown ten times a second.
+    void show(const QString &text, bool startsStep = false);
     // Clears the line, if one was shown.
     void clear();
 
