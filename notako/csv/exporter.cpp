@@ -7,6 +7,7 @@
 #include "notako/db/connection.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <sqlite3.h>
@@ -99,6 +100,8 @@ QString exportCollection(const QString &databasePath, const QString &folder, Pro
     const std::vector<Table> tables = schemaTables(&error);
     if (!error.isEmpty())
         return error;
+    if (!QFileInfo(databasePath).isFile())
+        return u"データベース %1 がありません。"_s.arg(databasePath);
     db::Status status;
     const std::shared_ptr<db::Connection> connection = db::Connection::open(databasePath, &status);
     if (!connection)

@@ -32,6 +32,11 @@ QString shown(const std::string &value) {
     return text;
 }
 
+QString notUtf8() {
+    return u"UTF-8 の文字として読めません。Shift_JIS などで保存したファイルは UTF-8 で保存し直して"
+           u"ください。"_s;
+}
+
 bool parseInteger(const std::string &text, qint64 *value) {
     const char *end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, *value);
@@ -101,9 +106,13 @@ private:
         if (!m_sawHeader) {
             m_sawHeader = true;
             QStringList header;
-            for (int i = 0; i < record.count; ++i)
+            for (int i = 0; i < record.count; ++i) {
+                const std::string &name = record.fields[i];
+                if (!QByteArrayView(name.data(), qsizetype(name.size())).isValidUtf8())
+                    return fail(notUtf8());
                 header << QString::fromUtf8(record.fields[i].data(),
                                             qsizetype(record.fields[i].size()));
+            }
             if (header != m_table.columnNames())
                 return fail(u"見出しの行が違います。「%1」のはずです。"_s.arg(
                     m_table.columnNames().join(u',')));
@@ -125,8 +134,7 @@ private:
             }
             if (!column.isNumber) {
                 if (!QByteArrayView(value.data(), qsizetype(value.size())).isValidUtf8())
-                    return fail(u"%1 の値が UTF-8 の文字として読めません。UTF-8 で保存し直して"
-                                u"ください。"_s.arg(column.name));
+                    return fail(u"%1 の値: "_s.arg(column.name) + notUtf8());
                 sqlite3_bind_text(stmt, i + 1, value.data(), int(value.size()), SQLITE_STATIC);
                 continue;
             }

@@ -120,6 +120,8 @@ private slots:
     void roundTripKeepsEveryByte();
     void badRowLeavesDatabaseUnchanged_data();
     void badRowLeavesDatabaseUnchanged();
+    void badHeaderLeavesDatabaseUnchanged_data();
+    void badHeaderLeavesDatabaseUnchanged();
     void importRefusesDatabaseWithData_data();
     void importRefusesDatabaseWithData();
     void rowsOfDeletedAlbumsNeedConsent();
@@ -202,7 +204,40 @@ void TestCsv::badRowLeavesDatabaseUnchanged_data() {
     QTest::newRow("quote never closed")
         << Files[1] << QByteArray("2,1,2,\"曲,\r\n\r\nおわり") << u"閉じられない"_s << true;
     QTest::newRow("Shift_JIS text")
-        << Files[1] << QByteArray("2,1,2,\x8b\xc8,\r\n") << u"UTF-8"_s << false;
+        << Files[1] << QByteArray("2,1,2,\x8b\xc8,\r\n") << u"収録曲 の値: UTF-8"_s << false;
+}
+
+void TestCsv::badHeaderLeavesDatabaseUnchanged_data() {
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a column missing")
+        << u"ID,アルバムID,日付ID\r\n"_s.toUtf8() << u"見出しの行が違います"_s;
+    QTest::newRow("columns swapped")
+        << u"ID,日付ID,アルバムID,合計\r\n"_s.toUtf8() << u"見出しの行が違います"_s;
+    QTest::newRow("Shift_JIS") << QByteArray(
+                                      "ID,\x83\x41\x83\x8b\x83\x6f\x83\x80ID,\x93\xfa\x95\x74ID,"
+                                      "\x8d\x87\x8c\x76\r\n")
+                               << u"Shift_JIS"_s;
+    QTest::newRow("nothing") << QByteArray() << u"見出しの行がありません"_s;
+}
+
+void TestCsv::badHeaderLeavesDatabaseUnchanged() {
+    QFETCH(QByteArray, header);
+    QFETCH(QString, reason);
+    TestAppDir source;
+    fillSmallCollection(source.databasePath());
+    QTemporaryDir work;
+    QCOMPARE(exportTo(source.databasePath(), work.path()), QString());
+    QFile totals(work.filePath(Files[3]));
+    QVERIFY(totals.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    totals.write(header);
+    totals.close();
+
+    TestAppDir target;
+    const QString error = importFrom(target.databasePath(), work.path());
+    QVERIFY2(error.startsWith(Files[3]), qPrintable(error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QCOMPARE(dump(target.databasePath()), QStringList());
 }
 
 void TestCsv::badRowLeavesDatabaseUnchanged() {
