@@ -1,0 +1,106 @@
+#include "csvreader.h"
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace csvtool {
+
+namespace {
+// RFC 4180: spaces belong to the field. libcsv trims them unless told that
+// nothing is a space.
+int noSpace(unsigned char) {
+    return 0;
+}
+
+bool isBlankLine(const char *line, std::size_t length) {
+    return (length == 1 && line[0] == '\n') || (length == 2 && line[0] == '\r' && line[1] == '\n');
+}
+
+QString parserProblem(int error) {
+    switch (error) {
+    case CSV_EPARSE:
+        return u"引用符 \" の使い方が正しくありません。"_s;
+    case CSV_ENOMEM:
+    case CSV_ETOOBIG:
+        return u"値が大きすぎて読めません。"_s;
+    default:
+        return QString::fromUtf8(csv_strerror(error));
+    }
+}
+} // namespace
+
+CsvReader::CsvReader() {
+    csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI | CSV_EMPTY_IS_NULL);
+    csv_set_space_func(&m_parser, noSpace);
+}
+
+CsvReader::~CsvReader() {
+    csv_free(&m_parser);
+}
+
+void CsvReader::fieldDone(void *data, std::size_t length, void *self) {
+    CsvRecord &record = static_cast<CsvReader *>(self)->m_record;
+    if (std::size_t(record.count) == record.fields.size()) {
+        record.fields.emplace_back();
+        record.isNull.push_back(false);
+    }
+    record.fields[record.count].assign(data ? static_cast<const char *>(data) : "", length);
+    record.isNull[record.count] = data == nullptr;
+    ++record.count;
+}
+
+void CsvReader::recordDone(int, void *self) {
+    auto *reader = static_cast<CsvReader *>(self);
+    if (!reader->m_stopped && !(*reader->m_onRecord)(reader->m_record))
+        reader->m_stopped = true;
+    reader->m_record.count = 0;
+    reader->m_atRecordStart = true;
+}
+
+bool CsvReader::read(const char *data, std::size_t size, const RecordHandler &onRecord,
+                     const ProgressHandler &onProgress) {
+    m_onRecord = &onRecord;
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
+        data += 3;
+        size -= 3;
+    }
+    // Fed a line at a time, so the line of every record and fault is known.
+    std::size_t position = 0;
+    while (position < size && !m_stopped) {
+        const char *line = data + position;
+        const void *newline = std::memchr(line, '\n', size - position);
+        const std::size_t length =
+            newline ? std::size_t(static_cast<const char *>(newline) - line) + 1 : size - position;
+        if (m_atRecordStart && !isBlankLine(line, length)) {
+            m_record.line = m_line;
+            m_atRecordStart = false;
+        }
+        if (csv_parse(&m_parser, line, length, fieldDone, recordDone, this) != length) {
+            m_errorLine = m_line;
+            m_errorText = parserProblem(csv_error(&m_parser));
+            return false;
+        }
+        position += length;
+        if (newline)
+            ++m_line;
+        if (onProgress && (m_line & 0xfff) == 0)
+            onProgress(position);
+    }
+    if (m_stopped) {
+        m_errorLine = m_record.line;
+        return false;
+    }
+    if (csv_fini(&m_parser, fieldDone, recordDone, this) != 0) {
+        m_errorLine = m_record.line;
+        m_errorText = u"引用符 \" が閉じられないまま終わっています。"_s;
+        return false;
+    }
+    if (m_stopped) {
+        m_errorLine = m_record.line;
+        return false;
+    }
+    return true;
+}
+
+} // namespace csvtool

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace csvtool {
+
+class Progress;
+
+struct ImportOptions {
+    // Take tracks, listening dates and totals whose album is not in the album
+    // file: what a collection keeps of the albums deleted from it.
+    bool keepOrphans = false;
+};
+
+struct ImportReport {
+    std::vector<std::pair<QString, qint64>> rowsPerFile;
+};
+
+// Reads the four files of an export from `folder` into the database at
+// `databasePath`, which must be empty; a database is made from the schema when
+// none is there. All or nothing: the first bad row stops the import with its
+// file, line and reason, and the database is left as it was (one that this
+// import made is removed again). Returns an empty text on success.
+QString importCollection(const QString &databasePath, const QString &folder,
+                         const ImportOptions &options, Progress &progress, ImportReport *report);
+
+} // namespace csvtool

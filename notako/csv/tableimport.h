@@ -1,0 +1,51 @@
+#pragma once
+
+#include "tables.h"
+
+#include "notako/db/connection.h"
+
+#include <QString>
+
+#include <unordered_set>
+
+namespace csvtool {
+
+class Progress;
+struct CsvRecord;
+struct ImportOptions;
+
+// The rows of one file of an export, checked and inserted one by one into an
+// open transaction: the header names the table's columns in order, every row
+// has them all, numbers are whole, keys are there and above 0, and a row that
+// links to an album finds it among those already taken in (unless orphans
+// are wanted).
+class TableImport {
+public:
+    TableImport(db::Connection &connection, const Table &table, const ImportOptions &options,
+                std::unordered_set<qint64> &albums, qint64 &highestLinkedAlbum);
+
+    // Empty on success, else "file line: reason".
+    QString run(const QString &folder, Progress &progress, qint64 *rows);
+
+private:
+    bool fail(const QString &reason);
+    bool take(const CsvRecord &record);
+    bool takeHeader(const CsvRecord &record);
+    bool bindValue(int position, const CsvRecord &record);
+    bool checkLink(qint64 album);
+    QString insertProblem(int rc, const CsvRecord &record) const;
+
+    db::Connection &m_connection;
+    const Table &m_table;
+    const ImportOptions &m_options;
+    std::unordered_set<qint64> &m_albums;
+    qint64 &m_highestLinkedAlbum;
+    const int m_link;
+    const bool m_isAlbumTable;
+    db::Statement m_insert;
+    bool m_sawHeader = false;
+    qint64 m_rows = 0;
+    QString m_problem;
+};
+
+} // namespace csvtool
