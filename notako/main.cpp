@@ -13,6 +13,6 @@ int main(int argc, char *argv[]) {
     if (!Startup::run())
         return 1;
     const int status = QApplication::exec();
-    BackupCheck::finish(); // a copy still being checked is finished, never left half-done
+    BackupCheck::finishBeforeExit();
     return status;
 }

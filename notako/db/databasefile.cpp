@@ -220,12 +220,21 @@ db::Status DatabaseFile::checkStructure(const QString &path) {
     return checkTables(connection.handle);
 }
 
-db::Status DatabaseFile::checkSound(const QString &path) {
+db::Status DatabaseFile::checkSound(const QString &path, const std::atomic_bool *abandon) {
     if (db::Status header = checkHeader(path); !header)
         return header;
     OwnedHandle connection;
     if (db::Status opened = openCopy(path, connection); !opened)
         return opened;
+    if (abandon) {
+        const auto stopWhenAbandoned = [](void *flag) -> int {
+            return static_cast<const std::atomic_bool *>(flag)->load() ? 1 : 0;
+        };
+        sqlite3_progress_handler(connection.handle, 1000, stopWhenAbandoned,
+                                 const_cast<std::atomic_bool *>(abandon));
+        if (*abandon)
+            return fail(u"the check was abandoned"_s);
+    }
     if (db::Status tables = checkTables(connection.handle); !tables)
         return tables;
     return checkIntegrity(connection.handle);
@@ -260,8 +269,9 @@ db::Status DatabaseFile::copyToTemporary(const QString &source, const QString &t
     return db::Status::success();
 }
 
-db::Status DatabaseFile::replaceWithCopy(const QString &copyPath, const QString &target) {
-    if (db::Status sound = checkSound(copyPath); !sound) {
+db::Status DatabaseFile::replaceWithCopy(const QString &copyPath, const QString &target,
+                                         const std::atomic_bool *abandon) {
+    if (db::Status sound = checkSound(copyPath, abandon); !sound) {
         removeCopy(copyPath);
         return sound;
     }

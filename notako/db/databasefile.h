@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 // Whole-file operations on a collection database, for the start-up backup.
 namespace DatabaseFile {
 
@@ -14,7 +16,8 @@ db::Status checkStructure(const QString &path);
 // Sound means: the structure above, and an integrity check that also compares
 // every index with its table. A copy is checked as it lies, without a lock or
 // a journal, so checking it leaves nothing beside it.
-db::Status checkSound(const QString &path);
+// A check stops early, and fails, once `abandon` is set (from any thread).
+db::Status checkSound(const QString &path, const std::atomic_bool *abandon = nullptr);
 
 // Copies the committed state of `source` into a new temporary file beside
 // `target` (whose name starts with the target's and ends ".partial-" and a
@@ -25,7 +28,8 @@ db::Status copyToTemporary(const QString &source, const QString &target, QString
 
 // Checks a copy and renames it over `target`, which is replaced only by a
 // sound copy; an unsound or interrupted copy is removed.
-db::Status replaceWithCopy(const QString &copyPath, const QString &target);
+db::Status replaceWithCopy(const QString &copyPath, const QString &target,
+                           const std::atomic_bool *abandon = nullptr);
 
 // Removes what an interrupted backup left beside `target`: temporary copies
 // and any journal or log, which never belong beside a backup.

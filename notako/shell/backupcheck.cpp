@@ -3,8 +3,12 @@
 #include "messagebox.h"
 #include "notako/db/databasefile.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEventLoop>
+#include <QProgressDialog>
 #include <QThread>
+
+#include <atomic>
 
 #include <memory>
 
@@ -14,6 +18,7 @@ namespace {
 
 struct RunningCheck {
     std::unique_ptr<QThread> thread;
+    std::atomic_bool abandon{false};
     db::Status outcome;
 };
 
@@ -28,7 +33,7 @@ void tellOutcome() {
     if (!check)
         return;
     check->thread->wait();
-    if (!check->outcome)
+    if (!check->outcome && !check->abandon)
         MessageBox::show(BackupCheck::damagedMessage(), MessageBox::ExclamationOk);
 }
 
@@ -44,7 +49,7 @@ void BackupCheck::start(const QString &copyPath, const QString &target) {
     auto check = std::make_unique<RunningCheck>();
     RunningCheck *state = check.get();
     state->thread.reset(QThread::create([state, copyPath, target] {
-        state->outcome = DatabaseFile::replaceWithCopy(copyPath, target);
+        state->outcome = DatabaseFile::replaceWithCopy(copyPath, target, &state->abandon);
     }));
     QObject::connect(state->thread.get(), &QThread::finished, qApp, &tellOutcome,
                      Qt::QueuedConnection);
@@ -54,6 +59,23 @@ void BackupCheck::start(const QString &copyPath, const QString &target) {
 
 void BackupCheck::finish() {
     tellOutcome();
+}
+
+void BackupCheck::finishBeforeExit() {
+    if (isRunning()) {
+        QProgressDialog progress(u"データベースのバックアップを確認しています…"_s, u"中止"_s, 0, 0);
+        progress.setWindowTitle(MessageBox::applicationTitle());
+        progress.setMinimumDuration(500);
+        QEventLoop loop;
+        QObject::connect(running()->thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&progress, &QProgressDialog::canceled, &loop, [] {
+            if (running())
+                running()->abandon = true;
+        });
+        if (isRunning())
+            loop.exec();
+    }
+    finish();
 }
 
 bool BackupCheck::isRunning() {

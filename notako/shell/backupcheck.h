@@ -10,8 +10,11 @@ namespace BackupCheck {
 
 void start(const QString &copyPath, const QString &target);
 // Waits for a running check and tells its outcome; nothing when none runs.
-// The program calls it before it ends, so the copy is never left half-checked.
 void finish();
+// What the program does before it ends: a check still running is waited for
+// under a small progress window whose 中止 abandons it (the copy is removed,
+// the earlier backup stays); the copy is never left half-checked.
+void finishBeforeExit();
 bool isRunning();
 
 // "データベースが壊れている可能性があります。..." : what the user is told.

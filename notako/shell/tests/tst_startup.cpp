@@ -237,6 +237,23 @@ private slots:
                  QStringList{u"ONBAKO.mdb"_s});
     }
 
+    // Closing NOTAKO during the check may abandon it: the copy goes, the
+    // earlier backup stays as it was.
+    void anAbandonedCheckKeepsTheEarlierBackup() {
+        TestAppDir app;
+        QVERIFY(app.isValid());
+        addAlbum(app, u"前回"_s);
+        QVERIFY(QDir().mkdir(app.filePath(u"Back Up"_s)));
+        QVERIFY(DatabaseFile::backup(app.databasePath(), backupOf(app)).ok());
+        addAlbum(app, u"今回"_s);
+        QString copy;
+        QVERIFY(DatabaseFile::copyToTemporary(app.databasePath(), backupOf(app), &copy).ok());
+        const std::atomic_bool abandon{true};
+        QVERIFY(!DatabaseFile::replaceWithCopy(copy, backupOf(app), &abandon).ok());
+        QVERIFY(!QFileInfo::exists(copy));
+        QCOMPARE(titlesIn(backupOf(app)), u"前回"_s);
+    }
+
     // A start killed while copying leaves temporary copies and journals; the
     // next start removes them and nothing else.
     void leftoversOfAKilledStartAreRemoved() {
