@@ -119,6 +119,8 @@ bool DataSourceModel::setData(const QModelIndex &index, const QVariant &value, i
     if (!index.isValid() || role != Qt::EditRole || m_readOnly || !m_source)
         return false;
     const GridColumn &column = m_columns.at(index.column());
+    if (column.locked)
+        return false;
     const QString text = value.toString();
     QVariant stored = text.isEmpty() ? QVariant() : QVariant(text);
     if (column.format == GridColumn::Format::LongDate && !text.isEmpty()) {
@@ -147,7 +149,7 @@ Qt::ItemFlags DataSourceModel::flags(const QModelIndex &index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!m_readOnly)
+    if (!m_readOnly && !m_columns.value(index.column()).locked)
         flags |= Qt::ItemIsEditable;
     return flags;
 }

@@ -14,6 +14,8 @@ struct GridColumn {
     int widthPixels = 100;
     Qt::Alignment alignment = Qt::AlignLeft;
     Format format = Format::AsStored;
+    // A locked column of an editable grid shows its values but takes no typing.
+    bool locked = false;
 };
 
 // A table model over a data source's rows, for grids and the lists of lookup
