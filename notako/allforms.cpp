@@ -1,9 +1,11 @@
 #include "allforms.h"
 
 #include "notako/albums/registerforms.h"
+#include "notako/listening/registerforms.h"
 #include "notako/shell/shellforms.h"
 
 void registerAllForms() {
     Shell::registerForms();
     Albums::registerForms();
+    Listening::registerForms();
 }
