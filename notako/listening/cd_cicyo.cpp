@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 using FormControls::addButton;
@@ -59,7 +60,14 @@ CD_CICYO::CD_CICYO(QWidget *parent)
     DBGrid1->horizontalHeader()->setFont(gridFont);
     DBGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DBGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Twips::place(DBGrid1, 1440, 1560, 3252, 372);
+    // The heading line and the one row of the current listening, tight at this
+    // font: the grid grows from its designed 372 twips only as far as they need,
+    // above the memo.
+    const int line = QFontMetrics(gridFont).height() + 2;
+    DBGrid1->horizontalHeader()->setFixedHeight(line);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(line);
+    const int needed = Twips::fromPixels(2 * line + 2 * DBGrid1->frameWidth());
+    Twips::place(DBGrid1, 1440, 1560, 3252, qBound(372, needed, 2040 - 1560));
     DBGrid1->bind(Data1,
                   {{u"日付"_s, u"日付"_s, Twips::toPixels(2916), Qt::AlignCenter,
                     db::GridColumn::Format::LongDate}},
@@ -80,6 +88,9 @@ CD_CICYO::CD_CICYO(QWidget *parent)
     auto *navigation = new db::NavigationBar(u"Data1Bar"_s, u"日付"_s, this);
     navigation->setDataSource(Data1);
     Twips::place(navigation, 120, 3120, 1692, 372);
+    // Narrow move buttons leave the caption room in the designed width.
+    for (QToolButton *button : navigation->findChildren<QToolButton *>())
+        button->setFixedWidth(Twips::toPixels(270));
     connect(addButton(this, u"Command1"_s, u"視聴日登録"_s, 1920, 3120, 1092, 372),
             &QPushButton::clicked, this, &CD_CICYO::registerListening);
     connect(addButton(this, u"Command6"_s, u"メモ取消"_s, 3120, 3120, 1092, 372),

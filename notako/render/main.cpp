@@ -1,7 +1,7 @@
 // notako_render: draws NOTAKO's windows offscreen into PNG files, to look at
 // them without a display and for the README.
 //
-//   notako_render [--appdir DIR] OUTDIR [FORM ...]
+//   notako_render [--appdir DIR] [--album N] OUTDIR [FORM ...]
 //
 // Without --appdir the windows work on a temporary program directory with a
 // fresh, empty database; with it, on DIR and its ONBAKO.mdb as they are (the
@@ -10,11 +10,15 @@
 // one open comes after it (CD_WRITE CD_KYOKU), and each is written to
 // OUTDIR/<FORM>.png. Without form names: CD_MAIN, CD_VERSION, then every
 // other registered form. Message boxes are answered with OK / No and listed
-// on standard error.
+// on standard error. --album N hands album N of the database over as the
+// browser does (SelectedAlbumId, its title and artist), for CD_CICYO.
 #include "notako/allforms.h"
+#include "notako/db/datasource.h"
+#include "notako/db/jetsql.h"
 #include "notako/db/schema.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/messagebox.h"
+#include "notako/shell/processvalues.h"
 #include "notako/shell/shellforms.h"
 #include "notako/shell/startup.h"
 
@@ -29,8 +33,20 @@ using namespace Qt::StringLiterals;
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: notako_render [--appdir DIR] OUTDIR [FORM ...]\n");
+    std::fprintf(stderr, "usage: notako_render [--appdir DIR] [--album N] OUTDIR [FORM ...]\n");
     return 2;
+}
+
+void handOver(qint64 album) {
+    db::DataSource source(u"HandOver"_s);
+    source.setDatabaseName(DatabasePath);
+    source.setRecordSource(
+        u"SELECT タイトル, アーティスト名 FROM 音楽コレクション WHERE アルバムID = "_s +
+        db::sqlNumber(album));
+    (void)source.refresh();
+    SelectedAlbumId = album;
+    SelectedAlbumTitle = source.value(0).value().toString();
+    SelectedArtistName = source.value(1).value().toString();
 }
 
 } // namespace
@@ -48,6 +64,13 @@ int main(int argc, char *argv[]) {
         if (args.size() < 2)
             return usage();
         appDir = QDir(args.at(1)).absolutePath();
+        args = args.mid(2);
+    }
+    qint64 album = 0;
+    if (!args.isEmpty() && args.first() == u"--album"_s) {
+        if (args.size() < 2)
+            return usage();
+        album = args.at(1).toLongLong();
         args = args.mid(2);
     }
     if (args.isEmpty())
@@ -68,6 +91,8 @@ int main(int argc, char *argv[]) {
         }
     }
     Startup::setPaths(QDir::toNativeSeparators(appDir));
+    if (album > 0)
+        handOver(album);
 
     FormManager &manager = FormManager::instance();
     QStringList names = args;
