@@ -27,6 +27,7 @@ QLabel *FormControls::addLabel(QWidget *form, const QString &name, const QString
 QLabel *FormControls::addValueLabel(QWidget *form, const QString &name, int left, int top,
                                     int width, int height) {
     QLabel *label = addLabel(form, name, QString(), left, top, width, height);
+    label->setTextFormat(Qt::PlainText); // a title such as "<b>" is shown as typed
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setAutoFillBackground(true);
     label->setStyleSheet(u"QLabel { background: white; }"_s);

@@ -44,6 +44,8 @@ private slots:
     void writesStayWithTheListedAlbum();
     void activationStoresTypingBeforeItRequeries();
     void failedUpkeepClosesSilently();
+    void registrationThatCannotBeStoredLeavesNoRow();
+    void typingThatCannotBeStoredKeepsTheList();
     void noAlbumHandedOver();
 
 private:
@@ -64,10 +66,11 @@ private:
 };
 
 void RegisterTest::showsTheHandedOverAlbum() {
-    const qint64 album = m_f->addAlbum(u"青い鳥"_s);
-    m_f->openRegister(album, u"青い鳥"_s, QString());
+    const qint64 album = m_f->addAlbum(u"<b>青い鳥</b>"_s);
+    m_f->openRegister(album, u"<b>青い鳥</b>"_s, QString());
     QCOMPARE(label(0), QString::number(album));
-    QCOMPARE(label(1), u"青い鳥"_s);
+    QCOMPARE(label(1), u"<b>青い鳥</b>"_s);
+    QCOMPARE(m_f->child<QLabel>(Register, u"Label4(1)"_s)->textFormat(), Qt::PlainText);
     QCOMPARE(label(2), QString()); // no artist
     QCOMPARE(form()->windowTitle(), u"視聴日登録"_s);
     // No listenings: an empty date cell and memo.
@@ -318,6 +321,41 @@ void RegisterTest::failedUpkeepClosesSilently() {
     QCOMPARE(m_f->totals(album), u"020:1"_s);
     // The listening itself was stored before.
     QCOMPARE(m_f->listenings(album), u"2020-01-01/020|"_s + todayRow());
+}
+
+void RegisterTest::registrationThatCannotBeStoredLeavesNoRow() {
+    const qint64 album = m_f->addAlbum(u"A"_s);
+    m_f->addListening(album, u"2020-01-01"_s, u"020"_s);
+    m_f->dir->exec(u"CREATE TRIGGER refuse BEFORE UPDATE ON 視聴日 WHEN NEW.日付 > '2020-12-31' "
+                   u"BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    m_f->openRegister(album);
+    click(u"Command1"_s);
+    QCOMPARE(m_f->answers->shown().size(), 1);
+    QCOMPARE(m_f->answers->shown().first().style, 48);
+    QCOMPARE(m_f->dir->column(u"SELECT coalesce(日付, '<null>') FROM 視聴日"_s), u"2020-01-01"_s);
+    QCOMPARE(cell(), u"2020年1月1日"_s);
+    // The form goes on working.
+    m_f->dir->exec(u"DROP TRIGGER refuse"_s);
+    click(u"Command1"_s);
+    QCOMPARE(m_f->listenings(album), u"2020-01-01/020|"_s + todayRow());
+}
+
+void RegisterTest::typingThatCannotBeStoredKeepsTheList() {
+    const qint64 first = m_f->addAlbum(u"First"_s);
+    const qint64 second = m_f->addAlbum(u"Second"_s);
+    m_f->addListening(first, u"2020-01-01"_s, u"020"_s);
+    m_f->addListening(second, u"2021-01-01"_s, u"021"_s);
+    m_f->dir->exec(u"CREATE TRIGGER refuse BEFORE UPDATE OF メモ ON 視聴日 "
+                   u"BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    m_f->openRegister(first);
+    AlbumFixture::typeText(memo(), u"途中"_s);
+    m_f->show(u"CD_MAIN"_s);
+    SelectedAlbumId = second;
+    m_f->activate(Register);
+    QCOMPARE(m_f->answers->shown().size(), 1);
+    QCOMPARE(form()->registerAlbumId(), first);
+    QCOMPARE(cell(), u"2020年1月1日"_s);
+    QCOMPARE(memo()->toPlainText(), u"途中"_s);
 }
 
 void RegisterTest::noAlbumHandedOver() {
