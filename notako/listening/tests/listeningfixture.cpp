@@ -4,6 +4,7 @@
 #include "notako/listening/periodkey.h"
 #include "notako/listening/registerforms.h"
 #include "notako/shell/processvalues.h"
+#include "notako/shell/twips.h"
 
 #include <QApplication>
 
@@ -75,6 +76,14 @@ void ListeningFixture::typeIntoCell(db::BoundGrid *grid, int row, int column, co
     grid->scrollTo(index);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
     typeIntoCurrentCell(grid, text);
+}
+
+void ListeningFixture::verifyPlace(const QString &form, const QString &name,
+                                   const QRect &twips) const {
+    auto *control = child<QWidget>(form, name);
+    QVERIFY2(control, qPrintable(name));
+    QCOMPARE(control->geometry(),
+             Twips::toPixels(twips.x(), twips.y(), twips.width(), twips.height()));
 }
 
 QString ListeningFixture::keyOf(int year) {

@@ -29,6 +29,9 @@ struct ListeningFixture : AlbumFixture {
     static void typeIntoCurrentCell(db::BoundGrid *grid, const QString &text);
     static void typeIntoCell(db::BoundGrid *grid, int row, int column, const QString &text);
 
+    // A control of a form stands at its designed place, given in twips.
+    void verifyPlace(const QString &form, const QString &name, const QRect &twips) const;
+
     static QDate today() { return QDate::currentDate(); }
     // The period key of a year, as the register writes it.
     static QString keyOf(int year);

@@ -19,6 +19,8 @@ const QString Best1000 = u"Command7"_s;
 class RankingTest : public QObject {
     Q_OBJECT
 private slots:
+    void controlsStandWhereDesigned_data();
+    void controlsStandWhereDesigned();
     void init() { m_f = std::make_unique<ListeningFixture>(); }
     void cleanup() { m_f.reset(); }
 
@@ -242,6 +244,31 @@ void RankingTest::fromRegisterToRanking() {
         press(Best1000, period);
         QCOMPARE(bestList().section(u'|', 0, 0), u"%1,初聴き,誰か,2"_s.arg(album));
     }
+}
+
+void RankingTest::controlsStandWhereDesigned_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+    QTest::newRow("DBCombo1") << u"DBCombo1"_s << QRect(1440, 240, 1332, 276);
+    QTest::newRow("Command4") << u"Command4"_s << QRect(3720, 240, 972, 252);
+    QTest::newRow("Command7") << u"Command7"_s << QRect(4800, 240, 1212, 252);
+    QTest::newRow("Command5") << u"Command5"_s << QRect(6960, 240, 732, 252);
+    QTest::newRow("Label3") << u"Label3"_s << QRect(8400, 240, 612, 252);
+    QTest::newRow("Label2(0)") << u"Label2(0)"_s << QRect(120, 600, 732, 252);
+    QTest::newRow("Text1(0)") << u"Text1(0)"_s << QRect(960, 600, 5052, 360);
+    QTest::newRow("Text5(0)") << u"Text5(0)"_s << QRect(6120, 600, 1932, 360);
+    QTest::newRow("Text2(0)") << u"Text2(0)"_s << QRect(8160, 600, 852, 360);
+    QTest::newRow("Label2(1)") << u"Label2(1)"_s << QRect(240, 1080, 612, 252);
+    QTest::newRow("Text1(3)") << u"Text1(3)"_s << QRect(960, 1800, 4332, 264);
+    QTest::newRow("Text2(9)") << u"Text2(9)"_s << QRect(8160, 3960, 852, 264);
+    QTest::newRow("DBGrid2") << u"DBGrid2"_s << QRect(0, 600, 9132, 3732);
+}
+
+void RankingTest::controlsStandWhereDesigned() {
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    open();
+    m_f->verifyPlace(Ranking, name, twips);
 }
 
 QTEST_MAIN(RankingTest)

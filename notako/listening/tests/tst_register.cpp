@@ -25,6 +25,8 @@ QString iso(const QDate &date) {
 class RegisterTest : public QObject {
     Q_OBJECT
 private slots:
+    void controlsStandWhereDesigned_data();
+    void controlsStandWhereDesigned();
     void init() { m_f = std::make_unique<ListeningFixture>(); }
     void cleanup() { m_f.reset(); }
 
@@ -368,6 +370,28 @@ void RegisterTest::noAlbumHandedOver() {
     QCOMPARE(m_f->dir->scalar(u"SELECT count(*) FROM 視聴日"_s), u"0"_s);
     click(u"Command2"_s);
     QCOMPARE(m_f->dir->scalar(u"SELECT count(*) FROM 視聴合計"_s), u"0"_s);
+}
+
+void RegisterTest::controlsStandWhereDesigned_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+    QTest::newRow("Label4(0)") << u"Label4(0)"_s << QRect(1440, 120, 1212, 252);
+    QTest::newRow("Label4(1)") << u"Label4(1)"_s << QRect(1440, 600, 5052, 252);
+    QTest::newRow("Label4(2)") << u"Label4(2)"_s << QRect(1440, 1080, 3732, 252);
+    QTest::newRow("Command5") << u"Command5"_s << QRect(5400, 1560, 1092, 372);
+    QTest::newRow("Text1") << u"Text1"_s << QRect(1440, 2040, 4812, 852);
+    QTest::newRow("Data1Bar") << u"Data1Bar"_s << QRect(120, 3120, 1692, 372);
+    QTest::newRow("Command1") << u"Command1"_s << QRect(1920, 3120, 1092, 372);
+    QTest::newRow("Command6") << u"Command6"_s << QRect(3120, 3120, 1092, 372);
+    QTest::newRow("Command3") << u"Command3"_s << QRect(4320, 3120, 1092, 372);
+    QTest::newRow("Command2") << u"Command2"_s << QRect(5520, 3120, 1092, 372);
+}
+
+void RegisterTest::controlsStandWhereDesigned() {
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    m_f->openRegister(m_f->addAlbum(u"A"_s));
+    m_f->verifyPlace(Register, name, twips);
 }
 
 QTEST_MAIN(RegisterTest)
