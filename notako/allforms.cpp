@@ -2,10 +2,12 @@
 
 #include "notako/albums/registerforms.h"
 #include "notako/browse/registerforms.h"
+#include "notako/listening/registerforms.h"
 #include "notako/shell/shellforms.h"
 
 void registerAllForms() {
     Shell::registerForms();
     Albums::registerForms();
     Browse::registerForms();
+    Listening::registerForms();
 }

@@ -105,6 +105,17 @@ void BoundGrid::currentChanged(const QModelIndex &current, const QModelIndex &pr
     emit currentCellMoved();
 }
 
+void BoundGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                            const QList<int> &roles) {
+    // The base class would put the stored value into an open cell editor,
+    // over what the user is typing there; the cells are only repainted.
+    if (state() == EditingState) {
+        viewport()->update();
+        return;
+    }
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+}
+
 bool BoundGrid::moveSourceTo(int row) {
     DataSource *source = m_model->source();
     const bool wasAdding = source->isAdding();

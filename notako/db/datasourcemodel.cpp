@@ -120,14 +120,16 @@ bool DataSourceModel::setData(const QModelIndex &index, const QVariant &value, i
     if (!index.isValid() || role != Qt::EditRole || m_readOnly || !m_source)
         return false;
     const GridColumn &column = m_columns.at(index.column());
+    if (column.locked)
+        return false;
     const QString text = value.toString();
     QVariant stored = text.isEmpty() ? QVariant() : QVariant(text);
     if (column.format == GridColumn::Format::LongDate && !text.isEmpty()) {
         const std::optional<QDate> date = parseDate(text);
         if (!date) {
             emit inputRejected(column.caption, text);
-            reportFailure(u"「%1」は日付として読めません。"_s.arg(text) + u"\r\n"_s +
-                          u"2026年12月20日、2026/12/20 のように入力して下さい。"_s);
+            reportLater(u"「%1」は日付として読めません。"_s.arg(text) + u"\r\n"_s +
+                        u"2026年12月20日 や 2026/12/20 のように入力して下さい。"_s);
             return false;
         }
         stored = date->toString(Qt::ISODate);
@@ -143,18 +145,24 @@ bool DataSourceModel::setData(const QModelIndex &index, const QVariant &value, i
     if (!status) {
         if (status.kind() == Status::Kind::InvalidValue)
             emit inputRejected(column.caption, text);
-        reportFailure(status.message());
+        reportLater(status.message());
         return false;
     }
     syncRowCount();
     return true;
 }
 
+// After the cell editor has closed, so the box does not interrupt it.
+void DataSourceModel::reportLater(const QString &message) {
+    QMetaObject::invokeMethod(
+        this, [message] { reportFailure(message); }, Qt::QueuedConnection);
+}
+
 Qt::ItemFlags DataSourceModel::flags(const QModelIndex &index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!m_readOnly)
+    if (!m_readOnly && !m_columns.value(index.column()).locked)
         flags |= Qt::ItemIsEditable;
     return flags;
 }

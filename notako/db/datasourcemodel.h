@@ -14,6 +14,8 @@ struct GridColumn {
     int widthPixels = 100;
     Qt::Alignment alignment = Qt::AlignLeft;
     Format format = Format::AsStored;
+    // A locked column of an editable grid shows its values but takes no typing.
+    bool locked = false;
 };
 
 // A table model over a data source's rows, for grids and the lists of lookup
@@ -46,6 +48,7 @@ signals:
     void inputRejected(const QString &caption, const QString &text);
 
 private:
+    void reportLater(const QString &message);
     int fieldOf(int column) const;
     int expectedRowCount() const;
     void syncRowCount();

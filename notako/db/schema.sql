@@ -60,6 +60,6 @@ CREATE INDEX 視聴日_アルバムID_日付 ON 視聴日 (アルバムID, 日�
 CREATE INDEX 視聴日_アルバムID_日付ID ON 視聴日 (アルバムID, 日付ID);
 
 -- The totals upkeep finds a row by album and period; the ranking reads a
--- period's rows by total.
+-- period's rows by total, highest first, equal totals in album order.
 CREATE INDEX 視聴合計_アルバムID_日付ID ON 視聴合計 (アルバムID, 日付ID);
-CREATE INDEX 視聴合計_日付ID_合計 ON 視聴合計 (日付ID, 合計);
+CREATE INDEX 視聴合計_日付ID_合計 ON 視聴合計 (日付ID, 合計 DESC, アルバムID);

@@ -1,10 +1,8 @@
 // notako_render: draws NOTAKO's windows offscreen into PNG files, to look at
 // them without a display and for the README.
 //
-//   notako_render [--appdir DIR] OUTDIR [FORM ...]
-//   notako_render [--appdir DIR] --album N OUTDIR [FORM ...]
+//   notako_render [--appdir DIR] [--album N] OUTDIR [FORM ...]
 //
-// --album N hands album N over (SelectedAlbumId) to the forms that show one.
 // Without --appdir the windows work on a temporary program directory with a
 // fresh, empty database; with it, on DIR and its ONBAKO.mdb as they are (the
 // forms may write to it, as when used). No backup is made. The forms are shown
@@ -12,8 +10,12 @@
 // one open comes after it (CD_WRITE CD_KYOKU), and each is written to
 // OUTDIR/<FORM>.png. Without form names: CD_MAIN, CD_VERSION, then every
 // other registered form. Message boxes are answered with OK / No and listed
-// on standard error.
+// on standard error. --album N hands album N of the database over as the
+// browser does (SelectedAlbumId, its title and artist), for the forms that
+// show one album.
 #include "notako/allforms.h"
+#include "notako/db/datasource.h"
+#include "notako/db/jetsql.h"
 #include "notako/db/schema.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/messagebox.h"
@@ -32,8 +34,20 @@ using namespace Qt::StringLiterals;
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: notako_render [--appdir DIR] OUTDIR [FORM ...]\n");
+    std::fprintf(stderr, "usage: notako_render [--appdir DIR] [--album N] OUTDIR [FORM ...]\n");
     return 2;
+}
+
+void handOver(qint64 album) {
+    db::DataSource source(u"HandOver"_s);
+    source.setDatabaseName(DatabasePath);
+    source.setRecordSource(
+        u"SELECT タイトル, アーティスト名 FROM 音楽コレクション WHERE アルバムID = "_s +
+        db::sqlNumber(album));
+    (void)source.refresh();
+    SelectedAlbumId = album;
+    SelectedAlbumTitle = source.value(0).value().toString();
+    SelectedArtistName = source.value(1).value().toString();
 }
 
 } // namespace
@@ -53,10 +67,11 @@ int main(int argc, char *argv[]) {
         appDir = QDir(args.at(1)).absolutePath();
         args = args.mid(2);
     }
+    qint64 album = 0;
     if (!args.isEmpty() && args.first() == u"--album"_s) {
         if (args.size() < 2)
             return usage();
-        SelectedAlbumId = args.at(1).toLongLong();
+        album = args.at(1).toLongLong();
         args = args.mid(2);
     }
     if (args.isEmpty())
@@ -77,6 +92,8 @@ int main(int argc, char *argv[]) {
         }
     }
     Startup::setPaths(QDir::toNativeSeparators(appDir));
+    if (album > 0)
+        handOver(album);
 
     FormManager &manager = FormManager::instance();
     QStringList names = args;

@@ -51,6 +51,7 @@ private slots:
     void gridModelsAreConsistent();
     void gridAndSourceShareTheCurrentRow();
     void gridEditIsStoredWhenTheRowIsLeft();
+    void anOpenCellKeepsItsTypingWhenValuesChange();
     void newRowLineStartsARowWithTheBoundControls();
     void longDatesAreShownAndRead();
     void navigationBarStaysAtTheEnds();
@@ -191,6 +192,30 @@ void ControlsTest::gridEditIsStoredWhenTheRowIsLeft() {
     QCOMPARE(m_dir->scalar(u"SELECT タイトル FROM 音楽コレクション WHERE アルバムID = 1"_s),
              u"Z"_s);
     QCOMPARE(source->currentRow(), 1);
+}
+
+// Another source writes while a cell editor is open: what the user is typing
+// stays in the editor and is stored when the cell is left.
+void ControlsTest::anOpenCellKeepsItsTypingWhenValuesChange() {
+    auto source = openSource(*m_dir, u"SELECT タイトル FROM 音楽コレクション"_s);
+    auto other = openSource(*m_dir, u"音楽コレクション"_s);
+    db::BoundGrid grid(u"DBGrid1"_s);
+    grid.bind(source.get(), {{u"タイトル"_s, u"タイトル"_s, 80}}, {false, false, true});
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    QTest::keyClicks(grid.viewport(), u"t"_s);
+    QTest::keyClicks(QApplication::focusWidget(), u"yping"_s);
+    QVERIFY(other->moveLast());
+    QVERIFY(other->setField(u"ジャンル"_s, u"changed elsewhere"_s));
+    QVERIFY(other->update());
+    QCoreApplication::processEvents(); // the change notice reaches the grid
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), u"typing"_s);
+    QTest::keyClick(editor, Qt::Key_Down);
+    QCOMPARE(m_dir->scalar(u"SELECT タイトル FROM 音楽コレクション WHERE アルバムID = 1"_s),
+             u"typing"_s);
 }
 
 void ControlsTest::newRowLineStartsARowWithTheBoundControls() {

@@ -128,6 +128,21 @@ void SchemaTest::searchesAndJoinsUseIndexes_data() {
     QTest::newRow("ranking")
         << u"SELECT アルバムID, 合計 FROM 視聴合計 WHERE 日付ID = '総合' ORDER BY 合計 DESC "
            "LIMIT 10"_s;
+    QTest::newRow("ranking, next rank")
+        << u"SELECT 視聴合計.アルバムID, 視聴合計.合計 FROM 視聴合計 WHERE 視聴合計.日付ID = ? "
+           "AND 視聴合計.アルバムID <>  3 ORDER BY 視聴合計.合計 DESC, 視聴合計.アルバムID "
+           "LIMIT 10"_s;
+    QTest::newRow("best 1000")
+        << u"SELECT 視聴合計.アルバムID, 音楽コレクション.タイトル, 視聴合計.合計 FROM 視聴合計 "
+           "INNER JOIN 音楽コレクション ON 視聴合計.アルバムID = 音楽コレクション.アルバムID "
+           "WHERE 視聴合計.日付ID = ? ORDER BY 視聴合計.合計 DESC, 視聴合計.アルバムID "
+           "LIMIT 1000"_s;
+    QTest::newRow("totals upkeep, counts")
+        << u"SELECT 日付ID, COUNT(*) FROM 視聴日 WHERE アルバムID = ?1 AND 日付ID IS NOT NULL "
+           "AND 日付ID <> ?2 GROUP BY 日付ID"_s;
+    QTest::newRow("totals upkeep, an album's rows")
+        << u"SELECT rowid, 日付ID, 合計 FROM 視聴合計 WHERE アルバムID = ?1 ORDER BY 日付ID, "
+           "rowid"_s;
 }
 
 void SchemaTest::searchesAndJoinsUseIndexes() {
