@@ -47,8 +47,12 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    static QString storedPassword() { return tobiran::readSetting(tobiran::passwordValueName()); }
-    static QString storedProgram() { return tobiran::readSetting(tobiran::programValueName()); }
+    static QString storedPassword() {
+        return tobiran::readSetting(tobiran::passwordValueName()).value_or(QString());
+    }
+    static QString storedProgram() {
+        return tobiran::readSetting(tobiran::programValueName()).value_or(QString());
+    }
 
     static int fileMode(const QString &path) {
         struct stat info {};

@@ -26,6 +26,16 @@ const QString wrongPassword = u"パスワードが違います。"_s;
 const QString firstUseWarning = u"パスワードを忘れると二度と「設定」が使用出来なくなるので、\r"
                                 u"十分に注意して下さい！！！"_s;
 
+// Password work runs off the GUI thread under a wait cursor: waits until it has finished.
+bool settle() {
+    return QTest::qWaitFor([] { return !QApplication::overrideCursor(); }, 30000);
+}
+
+void clickAndSettle(QPushButton *button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+}
+
 } // namespace
 
 class TestWindows : public QObject {
@@ -42,7 +52,8 @@ private slots:
     void settingsRefusedWithWrongPassword();
     void registerTakesEffectAtOnce();
     void emptyPasswordCanBeRegistered();
-    void failedRegistrationIsReported();
+    void registrationMessageFollowsWhatWasStored_data();
+    void registrationMessageFollowsWhatWasStored();
     void clearTextFromEarlierInstall();
     void settingsAlreadyOpenIsBroughtForward();
 
@@ -99,7 +110,7 @@ RForm1 *TestWindows::openMain() {
 RForm3 *TestWindows::openSettingsWith(const QString &typed) {
     auto *box = control<QLineEdit>(m_main.get(), u"Text2"_s);
     box->setText(typed);
-    QTest::mouseClick(control<QPushButton>(m_main.get(), u"Command2"_s), Qt::LeftButton);
+    clickAndSettle(control<QPushButton>(m_main.get(), u"Command2"_s));
     return m_main->settingsWindow();
 }
 
@@ -112,6 +123,7 @@ void TestWindows::trigger(const QString &how) {
         QTest::keyClick(box, Qt::Key_Return);
     else
         QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+    settle();
 }
 
 // The marker helper, copied to a folder whose name needs no shell to survive.
@@ -208,7 +220,7 @@ void TestWindows::registerTakesEffectAtOnce() {
     auto *newPassword = control<QLineEdit>(settings, u"Text2"_s);
     for (const QChar c : u"新しい鍵"_s)
         QTest::sendKeyEvent(QTest::Click, newPassword, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    QTest::mouseClick(control<QPushButton>(settings, u"Command5"_s), Qt::LeftButton);
+    clickAndSettle(control<QPushButton>(settings, u"Command5"_s));
     QVERIFY(newPassword->text().isEmpty());
     QVERIFY(m_shown.isEmpty());
     QVERIFY(SettingsSandbox::storedPassword().startsWith(u"$argon2id$"_s));
@@ -235,7 +247,7 @@ void TestWindows::emptyPasswordCanBeRegistered() {
     QVERIFY(openMain());
     RForm3 *settings = openSettingsWith({});
     QVERIFY(settings);
-    QTest::mouseClick(control<QPushButton>(settings, u"Command5"_s), Qt::LeftButton);
+    clickAndSettle(control<QPushButton>(settings, u"Command5"_s));
     QVERIFY(SettingsSandbox::storedPassword().startsWith(u"$argon2id$"_s));
     settings->close();
     QTRY_VERIFY(!m_main->settingsWindow());
@@ -254,21 +266,53 @@ void TestWindows::emptyPasswordCanBeRegistered() {
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(helper + u".started"_s), 30000);
 }
 
-void TestWindows::failedRegistrationIsReported() {
-    // A folder where the settings file should be: nothing can be stored, even by root.
-    QVERIFY(QDir().mkpath(tobiran::settingsLocation()));
+void TestWindows::registrationMessageFollowsWhatWasStored_data() {
+    QTest::addColumn<QString>("fileIs");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("text that is not settings") << u"text"_s << true;
+    QTest::newRow("random bytes") << u"bytes"_s << true;
+    // Nothing can be stored there, even by root.
+    QTest::newRow("a folder") << u"folder"_s << false;
+    QTest::newRow("a symbolic link") << u"link"_s << false;
+}
+
+void TestWindows::registrationMessageFollowsWhatWasStored() {
+    QFETCH(QString, fileIs);
+    QFETCH(bool, stored);
     QVERIFY(openMain());
     RForm3 *settings = openSettingsWith({});
     QVERIFY(settings);
     m_shown.clear();
 
+    const QString path = tobiran::settingsLocation();
+    const QString target = m_sandbox.path() + u"/elsewhere.txt"_s;
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(fileIs == u"link" ? target : path);
+    if (fileIs == u"folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fileIs == u"bytes" ? QByteArray("\xff\xfe\x00\x01[\x80=\n\x00", 10)
+                                      : QByteArray("Notes of the week\nnothing = here [\n"));
+        file.close();
+    }
+    if (fileIs == u"link")
+        QVERIFY(QFile::link(target, path));
+
     auto *newPassword = control<QLineEdit>(settings, u"Text2"_s);
     newPassword->setText(u"pw"_s);
-    QTest::mouseClick(control<QPushButton>(settings, u"Command5"_s), Qt::LeftButton);
-    QCOMPARE(m_shown.size(), 1);
-    QCOMPARE(m_shown.at(0).text, u"パスワードを登録できませんでした。"_s);
-    QCOMPARE(m_shown.at(0).style, int(StyleExclamation));
-    QCOMPARE(newPassword->text(), u"pw"_s);
+    clickAndSettle(control<QPushButton>(settings, u"Command5"_s));
+    if (stored) {
+        QVERIFY(m_shown.isEmpty());
+        QVERIFY(newPassword->text().isEmpty());
+        QCOMPARE(checkPassword(u"pw"_s), PasswordCheck::Match);
+    } else {
+        QCOMPARE(m_shown.size(), 1);
+        QCOMPARE(m_shown.at(0).text, u"パスワードを登録できませんでした。"_s);
+        QCOMPARE(m_shown.at(0).style, int(StyleExclamation));
+        QCOMPARE(newPassword->text(), u"pw"_s);
+        QVERIFY(checkPassword(u"pw"_s) != PasswordCheck::Match);
+    }
 }
 
 void TestWindows::clearTextFromEarlierInstall() {
@@ -284,7 +328,7 @@ void TestWindows::clearTextFromEarlierInstall() {
     QVERIFY(!SettingsSandbox::fileContents().contains("legacy"));
 
     control<QLineEdit>(settings, u"Text2"_s)->setText(u"fresh"_s);
-    QTest::mouseClick(control<QPushButton>(settings, u"Command5"_s), Qt::LeftButton);
+    clickAndSettle(control<QPushButton>(settings, u"Command5"_s));
     settings->close();
     QTRY_VERIFY(!m_main->settingsWindow());
     m_shown.clear();
