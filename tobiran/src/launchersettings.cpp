@@ -45,6 +45,7 @@ std::unique_ptr<QSettings> openSettings() {
     // Only the user's own file counts: a system-wide file must not supply a password.
     settings->setFallbacksEnabled(false);
 #endif
+    settings->beginGroup(section());
     return settings;
 }
 
@@ -64,7 +65,6 @@ public:
         m_ok = m_file.open() && m_file.write(contents) == contents.size() && m_file.flush();
         m_file.close();
     }
-    ~PrivateCopy() { QFile::remove(m_file.fileName() + u".lock"_s); }
 
     bool isValid() const { return m_ok; }
     std::unique_ptr<QSettings> settings() const {
@@ -90,12 +90,14 @@ bool isSymbolicLink(const QString &path) {
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-// The file as it lies on disk: empty when there is none, nothing when it cannot be read.
+// The file as it lies on disk: empty when there is none, nothing when it cannot be read or
+// is no plain file (a folder, or a pipe that would never end).
 std::optional<QByteArray> fileContents(const QString &path) {
-    QFile file(path);
-    if (!file.exists())
+    const QFileInfo info(path);
+    if (!info.exists())
         return QByteArray();
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();
 }
@@ -107,9 +109,11 @@ std::optional<QString> readFromFile(const QString &name) {
     if (contents->isEmpty())
         return notSetText();
     const PrivateCopy copy(*contents);
-    if (!copy.isValid())
-        return std::nullopt;
-    return asText(copy.settings()->value(name, notSetText()));
+    if (copy.isValid())
+        return asText(copy.settings()->value(name, notSetText()));
+    // No room for a copy (a full temporary folder): the file itself, which this launcher never
+    // writes through QSettings, so no unsaved value can be waiting there.
+    return asText(openSettings()->value(name, notSetText()));
 }
 
 // The file holds the password hash: it is written readable by its owner only, through a
@@ -171,9 +175,7 @@ QString notSetText() {
 
 std::optional<QString> readSetting(const QString &name) {
 #ifdef Q_OS_WIN
-    const auto settings = openSettings();
-    settings->beginGroup(section());
-    return asText(settings->value(name, notSetText()));
+    return asText(openSettings()->value(name, notSetText()));
 #else
     return readFromFile(name);
 #endif
@@ -183,7 +185,6 @@ bool writeSetting(const QString &name, const QString &value) {
 #ifdef Q_OS_WIN
     {
         const auto settings = openSettings();
-        settings->beginGroup(section());
         settings->setValue(name, value);
         settings->sync();
     }

@@ -196,12 +196,7 @@ void TestPassword::settingsFileIsOwnerOnly() {
     QFETCH(bool, fileExisted);
     const QString path = tobiran::settingsLocation();
     if (fileExisted) {
-        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Startup]\nDIR=/bin/true\n");
-        file.close();
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+        QVERIFY(SettingsSandbox::writeFile(path, "[Startup]\nDIR=/bin/true\n"));
     }
     QVERIFY(registerPassword(u"x"_s));
     QCOMPARE(SettingsSandbox::fileMode(path), 0600);
@@ -230,11 +225,7 @@ void TestPassword::settingsThatAreNotSettingsAreReplaced_data() {
 void TestPassword::settingsThatAreNotSettingsAreReplaced() {
     QFETCH(QByteArray, contents);
     const QString path = tobiran::settingsLocation();
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-    file.close();
+    QVERIFY(SettingsSandbox::writeFile(path, contents));
 
     QVERIFY(registerPassword(u"pw"_s));
     QVERIFY(writeSetting(programValueName(), u"/usr/bin/player"_s));
@@ -259,13 +250,8 @@ void TestPassword::symbolicLinkIsNeverWrittenThrough() {
     QVERIFY(QFile::remove(path));
 
     const QByteArray before = target == u"notes.txt" ? QByteArray("my own notes\n") : settings;
-    if (target != u"missing.conf") {
-        QFile file(targetPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(before);
-        file.close();
-        QVERIFY(::chmod(QFile::encodeName(targetPath).constData(), 0644) == 0);
-    }
+    if (target != u"missing.conf")
+        QVERIFY(SettingsSandbox::writeFile(targetPath, before));
     QVERIFY(QFile::link(targetPath, path));
 
     QVERIFY(!registerPassword(u"new"_s));
@@ -277,9 +263,7 @@ void TestPassword::symbolicLinkIsNeverWrittenThrough() {
         QVERIFY(!QFile::exists(targetPath));
         return;
     }
-    QFile file(targetPath);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), before);
+    QCOMPARE(SettingsSandbox::readFile(targetPath), before);
     QCOMPARE(SettingsSandbox::fileMode(targetPath), 0644);
     // Reading through the link is harmless: a password stored there still works.
     if (target == u"other.conf")
@@ -369,17 +353,14 @@ void TestPassword::tamperedSettingsAreRefused() {
     QFETCH(QByteArray, line);
     QFETCH(QString, accepted);
     const QString path = tobiran::settingsLocation();
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(line.startsWith('[') ? line : "[Startup]\n" + line + "\nDIR=/bin/true\n");
-    file.close();
+    QVERIFY(SettingsSandbox::writeFile(
+        path, line.startsWith('[') ? line : "[Startup]\n" + line + "\nDIR=/bin/true\n"));
 
     if (accepted == u"<not set>") {
         QCOMPARE(checkPassword(u"pw"_s), PasswordCheck::NotSet);
     } else {
         for (const QString &typed : {u""_s, u"pw"_s, u"a"_s, u"a, b"_s, u"ERROR"_s}) {
-            if (typed != accepted)
+            if (accepted.isNull() || typed != accepted)
                 QCOMPARE(checkPassword(typed), PasswordCheck::Wrong);
         }
         if (!accepted.isNull())

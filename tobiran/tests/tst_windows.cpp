@@ -4,10 +4,12 @@
 #include "fonts.h"
 #include "launcherpassword.h"
 #include "messagebox.h"
+#include "passwordwork.h"
 #include "rform1.h"
 #include "rform3.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -30,6 +32,23 @@ const QString firstUseWarning = u"パスワードを忘れると二度と「設�
 bool settle() {
     return QTest::qWaitFor([] { return !QApplication::overrideCursor(); }, 30000);
 }
+
+// Counts the paint events a window receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *window)
+        : QObject(window) {
+        window->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 void clickAndSettle(QPushButton *button) {
     QTest::mouseClick(button, Qt::LeftButton);
@@ -68,6 +87,13 @@ private slots:
     void startRunsProgramAndCloses();
     void exitButtons();
     void closeBoxLeavesSettingsOpen();
+
+    void checksRunOffTheGuiThread_data();
+    void checksRunOffTheGuiThread();
+    void closingDuringCheckStartsNothing();
+    void fileDialogLeavesNoTrace_data();
+    void fileDialogLeavesNoTrace();
+    void megabyteValues();
 
 private:
     RForm1 *openMain();
@@ -287,14 +313,13 @@ void TestWindows::registrationMessageFollowsWhatWasStored() {
     const QString path = tobiran::settingsLocation();
     const QString target = m_sandbox.path() + u"/elsewhere.txt"_s;
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(fileIs == u"link" ? target : path);
     if (fileIs == u"folder") {
         QVERIFY(QDir().mkpath(path));
     } else {
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(fileIs == u"bytes" ? QByteArray("\xff\xfe\x00\x01[\x80=\n\x00", 10)
-                                      : QByteArray("Notes of the week\nnothing = here [\n"));
-        file.close();
+        QVERIFY(SettingsSandbox::writeFile(
+            fileIs == u"link" ? target : path,
+            fileIs == u"bytes" ? QByteArray("\xff\xfe\x00\x01[\x80=\n\x00", 10)
+                               : QByteArray("Notes of the week\nnothing = here [\n")));
     }
     if (fileIs == u"link")
         QVERIFY(QFile::link(target, path));
@@ -569,6 +594,130 @@ void TestWindows::closeBoxLeavesSettingsOpen() {
     QVERIFY(settingsOpenAfterMainClosed);
     QVERIFY(!quitEarly);
     QTRY_VERIFY(!settings);
+}
+
+void TestWindows::checksRunOffTheGuiThread_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("スタート") << u"Print_Report"_s;
+    QTest::newRow("設定") << u"Command2"_s;
+    QTest::newRow("登録") << u"Command5"_s;
+}
+
+// While a check or a registration works, the window keeps painting under a wait cursor and a
+// second press does nothing; the answer comes once the work is done.
+void TestWindows::checksRunOffTheGuiThread() {
+    QFETCH(QString, button);
+    QVERIFY(registerPassword(u"pw"_s));
+    QVERIFY(openMain());
+    RForm3 *settings = openSettingsWith(u"pw"_s);
+    QVERIFY(settings);
+    QWidget *window = button == u"Command5" ? static_cast<QWidget *>(settings) : m_main.get();
+    control<QLineEdit>(m_main.get(), u"Text2"_s)->setText(u"wrong"_s);
+    control<QLineEdit>(settings, u"Text2"_s)->setText(u"new"_s);
+    auto *paints = new PaintCounter(window);
+
+    {
+        // Holding the work back stands for a slow machine.
+        const QMutexLocker holdBack(&passwordWorkLock());
+        QTest::mouseClick(control<QPushButton>(window, button), Qt::LeftButton);
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        window->update();
+        QTRY_VERIFY(paints->count > 0);
+        QTest::mouseClick(control<QPushButton>(window, button), Qt::LeftButton);
+        QTest::qWait(20);
+        QVERIFY(m_shown.isEmpty());
+    }
+    QVERIFY(settle());
+    if (button == u"Command5") {
+        QVERIFY(m_shown.isEmpty());
+        QVERIFY(control<QLineEdit>(settings, u"Text2"_s)->text().isEmpty());
+        QCOMPARE(checkPassword(u"new"_s), PasswordCheck::Match);
+    } else {
+        QCOMPARE(m_shown.size(), 1);
+        QCOMPARE(m_shown.at(0).text, wrongPassword);
+    }
+}
+
+void TestWindows::closingDuringCheckStartsNothing() {
+    const QString helper = helperCopy();
+    QVERIFY(registerPassword(u"pw"_s));
+    QVERIFY(writeSetting(programValueName(), helper));
+    QVERIFY(openMain());
+    control<QLineEdit>(m_main.get(), u"Text2"_s)->setText(u"pw"_s);
+    {
+        const QMutexLocker holdBack(&passwordWorkLock());
+        QTest::mouseClick(control<QPushButton>(m_main.get(), u"Print_Report"_s), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(m_main.get(), u"Command1"_s), Qt::LeftButton);
+        QVERIFY(!m_main->isVisible());
+    }
+    QVERIFY(settle());
+    QTest::qWait(100);
+    QVERIFY(m_shown.isEmpty());
+    QVERIFY(!QFile::exists(helper + u".started"_s));
+}
+
+void TestWindows::fileDialogLeavesNoTrace_data() {
+    QTest::addColumn<QByteArray>("before"); // what other programs left there, null for nothing
+    QTest::newRow("no file before") << QByteArray();
+    QTest::newRow("another program's file")
+        << QByteArray("[FileDialog]\nhistory=file:///home/someone/music\n\n[Other]\nx=1\n");
+}
+
+void TestWindows::fileDialogLeavesNoTrace() {
+    QFETCH(QByteArray, before);
+    const QString shared = m_sandbox.path() + u"/QtProject.conf"_s;
+    if (!before.isNull())
+        QVERIFY(SettingsSandbox::writeFile(shared, before));
+    const QString folder = m_sandbox.path() + u"/曲"_s;
+    QVERIFY(QDir().mkpath(folder));
+    setFileDialogRunner([&folder](QFileDialog &dialog) {
+        dialog.setDirectory(folder);
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            QTest::keyClick(dialog.findChild<QLineEdit *>(u"fileNameEdit"_s), Qt::Key_Return);
+        });
+        return dialog.exec();
+    });
+    QVERIFY(openMain());
+    RForm3 *settings = openSettingsWith({});
+    QVERIFY(settings);
+    QTest::mouseClick(control<QPushButton>(settings, u"Command3"_s), Qt::LeftButton);
+    QCOMPARE(SettingsSandbox::storedProgram(), folder + u"/Name"_s);
+
+    QStringList files;
+    QDirIterator it(m_sandbox.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next().mid(m_sandbox.path().size() + 1));
+    files.sort();
+    QStringList expected{u"DOR_AVA/DOR_AVA.conf"_s};
+    if (!before.isNull())
+        expected.append(u"QtProject.conf"_s);
+    QCOMPARE(files, expected);
+    if (!before.isNull()) {
+        QCOMPARE(SettingsSandbox::readFile(shared), before);
+        QCOMPARE(SettingsSandbox::fileMode(shared), 0644);
+    }
+}
+
+// A megabyte pasted into both password boxes, and a megabyte of program path.
+void TestWindows::megabyteValues() {
+    const QString megabyte(1 << 20, u'鍵');
+    QVERIFY(writeSetting(programValueName(), QString(1 << 20, u'/')));
+    QVERIFY(openMain());
+    RForm3 *settings = openSettingsWith({});
+    QVERIFY(settings);
+    m_shown.clear();
+    control<QLineEdit>(settings, u"Text2"_s)->setText(megabyte);
+    clickAndSettle(control<QPushButton>(settings, u"Command5"_s));
+    QVERIFY(m_shown.isEmpty());
+    QVERIFY(!SettingsSandbox::fileContents().contains(u"鍵鍵鍵鍵"_s.toUtf8()));
+
+    control<QLineEdit>(m_main.get(), u"Text2"_s)->setText(megabyte);
+    trigger(u"click"_s);
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY(m_shown.at(0).text.startsWith(u"プログラムを起動できませんでした。\r"_s));
+    QVERIFY(m_shown.at(0).text.size() < 300);
+    QVERIFY(!m_main->isVisible());
 }
 
 QTEST_MAIN(TestWindows)
