@@ -17,6 +17,18 @@ using namespace Qt::StringLiterals;
 
 namespace tobiran {
 
+namespace {
+
+// A path fit for a message box: a hand-edited value can be a megabyte long.
+QString shownPath(const QString &path) {
+    constexpr qsizetype shown = 240;
+    if (path.size() <= shown)
+        return path;
+    return path.left(shown / 2) + u'…' + path.right(shown / 2);
+}
+
+} // namespace
+
 RForm1::RForm1(QWidget *parent)
     : QWidget(parent, formWindowFlags()) {
     setObjectName(u"RForm1"_s);
@@ -78,18 +90,6 @@ void RForm1::start() {
         launch();
     });
 }
-
-namespace {
-
-// A path fit for a message box: a hand-edited value can be a megabyte long.
-QString shownPath(const QString &path) {
-    constexpr qsizetype shown = 240;
-    if (path.size() <= shown)
-        return path;
-    return path.left(shown / 2) + u'…' + path.right(shown / 2);
-}
-
-} // namespace
 
 void RForm1::launch() {
     const std::optional<QString> path = readSetting(programValueName());

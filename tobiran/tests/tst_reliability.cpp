@@ -23,7 +23,8 @@ int rounds() {
 }
 
 // Bytes that mean something to the settings format or to text decoding.
-const QByteArray oddBytes = QByteArray("\0\n\r\\\",=[]@$;#%\x7f\xff\xfe\x80", 22) +
+constexpr char specialBytes[] = "\0\n\r\\\",=[]@$;#%\x7f\xff\xfe\x80";
+const QByteArray oddBytes = QByteArray(specialBytes, sizeof specialBytes - 1) +
                             QByteArray("鍵🎵\u0301") + QByteArray("@Variant(") +
                             QByteArray("@ByteArray(") + QByteArray("@Invalid()");
 
@@ -145,7 +146,7 @@ void TestReliability::tamperedSettingsNeverOpen() {
     QRandomGenerator random(20261220);
 
     std::map<QString, int> kinds, readAs;
-    int opened = 0;
+    int openedByHash = 0, openedByClearText = 0;
     qint64 slowestCheck = 0;
     for (int round = 0; round < rounds(); ++round) {
         QString kind;
@@ -154,6 +155,8 @@ void TestReliability::tamperedSettingsNeverOpen() {
         QVERIFY(SettingsSandbox::writeFile(path, text, 0600));
         const std::optional<QString> stored = readSetting(passwordValueName());
         const StoredKind storedAs = stored ? storedKind(*stored) : StoredKind::NotSet;
+        if (storedAs == StoredKind::Hash && !hashCostIsSane(*stored))
+            ++readAs[u"a hash beyond a sane cost"_s];
         ++readAs[!stored                          ? u"no text"_s
                  : storedAs == StoredKind::Hash   ? u"a hash"_s
                  : storedAs == StoredKind::NotSet ? u"not set"_s
@@ -165,11 +168,13 @@ void TestReliability::tamperedSettingsNeverOpen() {
             slowestCheck = std::max(slowestCheck, timer.elapsed());
             if (result != PasswordCheck::Match)
                 continue;
-            ++opened;
             // Only the password itself, or a clear text left exactly as typed, opens.
-            const bool allowed = (typed == u"pw" && storedAs == StoredKind::Hash) ||
-                                 (storedAs == StoredKind::ClearText && *stored == typed);
-            QVERIFY2(allowed, qPrintable(kind + u": "_s + QString::fromLatin1(text.toHex())));
+            const bool byHash = typed == u"pw" && storedAs == StoredKind::Hash;
+            const bool byClearText = storedAs == StoredKind::ClearText && *stored == typed;
+            openedByHash += byHash;
+            openedByClearText += byClearText;
+            QVERIFY2(byHash || byClearText,
+                     qPrintable(kind + u": "_s + QString::fromLatin1(text.toHex())));
             // The match may have replaced a clear text by a hash: put the tampered text back.
             QVERIFY(SettingsSandbox::writeFile(path, text, 0600));
         }
@@ -183,8 +188,9 @@ void TestReliability::tamperedSettingsNeverOpen() {
     summary += u"read as: "_s;
     for (const auto &[name, count] : readAs)
         summary += u"%1 %2, "_s.arg(count).arg(name);
-    qInfo("%d tampered settings files (%s); %d checks opened, all allowed; slowest check %lld ms",
-          rounds(), qPrintable(summary), opened, slowestCheck);
+    qInfo("%d tampered settings files (%s); opened only by the password against an intact "
+          "hash (%d) or by a clear text read exactly as typed (%d); slowest check %lld ms",
+          rounds(), qPrintable(summary), openedByHash, openedByClearText, slowestCheck);
 }
 
 void TestReliability::passwordsOfEveryKind() {
