@@ -117,12 +117,11 @@ std::optional<QString> readFromFile(const QString &name) {
 }
 
 // The file holds the password hash: it is written readable by its owner only, through a
-// temporary file renamed into place. A symbolic link in its place is refused: writing would
-// overwrite whatever file it points to, and replacing it would undo what its owner set up.
-bool writeToFile(const QString &name, const QString &value) {
+// temporary file renamed into place; whether that worked is for the reader to see. A symbolic link
+// in its place is refused: writing would overwrite whatever file it points to, and replacing it
+// would undo what its owner set up.
+void writeToFile(const QString &name, const QString &value) {
     const QString path = settingsLocation();
-    if (isSymbolicLink(path))
-        return false;
     const QString dir = QFileInfo(path).absolutePath();
     if (!QFileInfo::exists(dir)) {
         QDir().mkpath(QFileInfo(dir).absolutePath());
@@ -134,30 +133,29 @@ bool writeToFile(const QString &name, const QString &value) {
     static QMutex threads;
     const QMutexLocker threadLock(&threads);
     QLockFile processLock(path + u".lock"_s);
-    if (!processLock.tryLock(5000))
-        return false;
+    if (!processLock.tryLock(5000) || isSymbolicLink(path))
+        return;
 
     const std::optional<QByteArray> old = fileContents(path);
     if (!old)
-        return false;
+        return;
     PrivateCopy copy(*old);
     if (!copy.isValid())
-        return false;
+        return;
     {
         const auto settings = copy.settings();
         settings->setValue(name, value);
         // A format error only says that the old text did not read as settings: it is replaced.
         settings->sync();
         if (settings->status() == QSettings::AccessError)
-            return false;
+            return;
     }
     const std::optional<QByteArray> contents = copy.contents();
-    if (!contents)
-        return false;
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-           file.write(*contents) == contents->size() && file.commit();
+    if (contents && file.open(QIODevice::WriteOnly) &&
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+        file.write(*contents) == contents->size())
+        file.commit();
 }
 #endif
 
@@ -189,8 +187,7 @@ bool writeSetting(const QString &name, const QString &value) {
         settings->sync();
     }
 #else
-    if (!writeToFile(name, value))
-        return false;
+    writeToFile(name, value);
 #endif
     // What counts is what was stored, whatever the steps reported.
     return readSetting(name) == value;

@@ -9,7 +9,6 @@
 #include "messagebox.h"
 #include "passwordwork.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
