@@ -103,10 +103,10 @@ std::optional<QByteArray> fileContents(const QString &path) {
 }
 
 std::optional<QString> readFromFile(const QString &name) {
+    // A file that cannot be read holds nothing the launcher can use, as on first use; a
+    // registration there fails and says so.
     const std::optional<QByteArray> contents = fileContents(settingsLocation());
-    if (!contents)
-        return std::nullopt;
-    if (contents->isEmpty())
+    if (!contents || contents->isEmpty())
         return notSetText();
     const PrivateCopy copy(*contents);
     if (copy.isValid())

@@ -71,6 +71,7 @@ private slots:
     void settingsRefusedWithWrongPassword();
     void registerTakesEffectAtOnce();
     void emptyPasswordCanBeRegistered();
+    void failedRegistrationIsReported();
     void registrationMessageFollowsWhatWasStored_data();
     void registrationMessageFollowsWhatWasStored();
     void clearTextFromEarlierInstall();
@@ -292,13 +293,28 @@ void TestWindows::emptyPasswordCanBeRegistered() {
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(helper + u".started"_s), 30000);
 }
 
+void TestWindows::failedRegistrationIsReported() {
+    // A folder where the settings file should be: nothing can be stored, even by root.
+    QVERIFY(QDir().mkpath(tobiran::settingsLocation()));
+    QVERIFY(openMain());
+    RForm3 *settings = openSettingsWith({});
+    QVERIFY(settings);
+    m_shown.clear();
+
+    auto *newPassword = control<QLineEdit>(settings, u"Text2"_s);
+    newPassword->setText(u"pw"_s);
+    clickAndSettle(control<QPushButton>(settings, u"Command5"_s));
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown.at(0).text, u"パスワードを登録できませんでした。"_s);
+    QCOMPARE(m_shown.at(0).style, int(StyleExclamation));
+    QCOMPARE(newPassword->text(), u"pw"_s);
+}
+
 void TestWindows::registrationMessageFollowsWhatWasStored_data() {
     QTest::addColumn<QString>("fileIs");
     QTest::addColumn<bool>("stored");
     QTest::newRow("text that is not settings") << u"text"_s << true;
     QTest::newRow("random bytes") << u"bytes"_s << true;
-    // Nothing can be stored there, even by root.
-    QTest::newRow("a folder") << u"folder"_s << false;
     QTest::newRow("a symbolic link") << u"link"_s << false;
 }
 
@@ -313,14 +329,10 @@ void TestWindows::registrationMessageFollowsWhatWasStored() {
     const QString path = tobiran::settingsLocation();
     const QString target = m_sandbox.path() + u"/elsewhere.txt"_s;
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    if (fileIs == u"folder") {
-        QVERIFY(QDir().mkpath(path));
-    } else {
-        QVERIFY(SettingsSandbox::writeFile(
-            fileIs == u"link" ? target : path,
-            fileIs == u"bytes" ? QByteArray("\xff\xfe\x00\x01[\x80=\n\x00", 10)
-                               : QByteArray("Notes of the week\nnothing = here [\n")));
-    }
+    QVERIFY(SettingsSandbox::writeFile(fileIs == u"link" ? target : path,
+                                       fileIs == u"bytes"
+                                           ? QByteArray("\xff\xfe\x00\x01[\x80=\n\x00", 10)
+                                           : QByteArray("Notes of the week\nnothing = here [\n")));
     if (fileIs == u"link")
         QVERIFY(QFile::link(target, path));
 
