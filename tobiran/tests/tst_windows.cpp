@@ -95,6 +95,7 @@ private slots:
     void fileDialogLeavesNoTrace_data();
     void fileDialogLeavesNoTrace();
     void megabyteValues();
+    void damagedProgramValueIsReported();
 
 private:
     RForm1 *openMain();
@@ -729,6 +730,21 @@ void TestWindows::megabyteValues() {
     QCOMPARE(m_shown.size(), 1);
     QVERIFY(m_shown.at(0).text.startsWith(u"プログラムを起動できませんでした。\r"_s));
     QVERIFY(m_shown.at(0).text.size() < 300);
+    QVERIFY(!m_main->isVisible());
+}
+
+void TestWindows::damagedProgramValueIsReported() {
+    QVERIFY(registerPassword(u"pw"_s));
+    // Two paths where one belongs, unquoted as only a hand edit writes them: a list, no text.
+    QVERIFY(SettingsSandbox::writeFile(tobiran::settingsLocation(),
+                                       SettingsSandbox::fileContents() + "DIR=/bin/a, /bin/b\n",
+                                       0600));
+    QVERIFY(openMain());
+    control<QLineEdit>(m_main.get(), u"Text2"_s)->setText(u"pw"_s);
+    trigger(u"click"_s);
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown.at(0).text, u"プログラムを起動できませんでした。"_s);
+    QCOMPARE(m_shown.at(0).style, int(StyleExclamation));
     QVERIFY(!m_main->isVisible());
 }
 
