@@ -15,7 +15,11 @@ bool storeHashOf(const SecretBytes &password) {
 } // namespace
 
 PasswordCheck checkPassword(const QString &typed) {
-    const QString stored = readSetting(passwordValueName());
+    const std::optional<QString> value = readSetting(passwordValueName());
+    // A value that holds no text is damaged: no password matches it.
+    if (!value)
+        return PasswordCheck::Wrong;
+    const QString &stored = *value;
     switch (storedKind(stored)) {
     case StoredKind::NotSet:
         return PasswordCheck::NotSet;

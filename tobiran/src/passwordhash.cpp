@@ -1,7 +1,10 @@
 #include "passwordhash.h"
 
+#include <QRegularExpression>
+
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +40,9 @@ struct EncodedBuffer {
         ok = true;
     }
 };
+
+// How far above today's limits a stored hash may lie.
+constexpr unsigned long long costHeadroom = 4;
 
 } // namespace
 
@@ -85,8 +91,26 @@ QString hashPassword(const SecretBytes &password) {
     return QString::fromLatin1(out);
 }
 
+bool hashCostIsSane(const QString &encoded) {
+    // "$argon2id$v=19$m=<KiB>,t=<passes>,p=<lanes>$..." (v= may be missing in old Argon2i);
+    // numbers as libsodium reads them, without leading zeros and within 32 bits.
+    static const QRegularExpression parameters(
+        uR"(^\$argon2id?\$(?:v=\d{1,10}\$)?m=(0|[1-9]\d{0,9}),t=(0|[1-9]\d{0,9}),p=(0|[1-9]\d{0,9})\$)"_s);
+    const QRegularExpressionMatch match = parameters.match(encoded);
+    if (!match.hasMatch())
+        return false;
+    const unsigned long long memoryKiB = match.captured(1).toULongLong();
+    const unsigned long long passes = match.captured(2).toULongLong();
+    const HashLimits limits = currentLimits();
+    const unsigned long long ownMemoryKiB = std::max<unsigned long long>(limits.memLimit / 1024, 1);
+    const unsigned long long ownPasses = std::max<unsigned long long>(limits.opsLimit, 1);
+    // Both factors are below 2^32, so their product cannot overflow.
+    return memoryKiB <= costHeadroom * ownMemoryKiB &&
+           memoryKiB * passes <= costHeadroom * ownMemoryKiB * ownPasses;
+}
+
 bool verifyHash(const SecretBytes &password, const QString &encoded) {
-    if (!sodiumReady())
+    if (!sodiumReady() || !hashCostIsSane(encoded))
         return false;
     const EncodedBuffer buffer(encoded);
     if (!buffer.ok)

@@ -38,7 +38,12 @@ private:
 
 // The self-describing Argon2id string of the password with a fresh salt; empty on failure.
 QString hashPassword(const SecretBytes &password);
-// True when the password verifies against an encoded hash; false for anything malformed.
+// True when a stored hash asks for no more than four times the memory and the work of the
+// limits new hashes are made with. A higher cost is no hash this launcher wrote: an edited
+// value such as m=4194304 or t=4294967295 would hold the check for minutes or forever.
+bool hashCostIsSane(const QString &encoded);
+// True when the password verifies against an encoded hash; false for anything malformed or
+// beyond a sane cost, without doing the work.
 bool verifyHash(const SecretBytes &password, const QString &encoded);
 // True when the hash was made with other limits than today's, or with the older Argon2i.
 bool hashNeedsRehash(const QString &encoded);

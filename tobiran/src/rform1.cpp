@@ -6,6 +6,7 @@
 #include "launcherpassword.h"
 #include "launchersettings.h"
 #include "messagebox.h"
+#include "passwordwork.h"
 #include "programstart.h"
 #include "rform3.h"
 
@@ -15,6 +16,18 @@
 using namespace Qt::StringLiterals;
 
 namespace tobiran {
+
+namespace {
+
+// A path fit for a message box: a hand-edited value can be a megabyte long.
+QString shownPath(const QString &path) {
+    constexpr qsizetype shown = 240;
+    if (path.size() <= shown)
+        return path;
+    return path.left(shown / 2) + u'…' + path.right(shown / 2);
+}
+
+} // namespace
 
 RForm1::RForm1(QWidget *parent)
     : QWidget(parent, formWindowFlags()) {
@@ -53,20 +66,44 @@ RForm3 *RForm1::settingsWindow() const {
     return m_settings;
 }
 
-void RForm1::start() {
-    if (checkPassword(m_password->text()) != PasswordCheck::Match) {
-        showMessage(this, u"パスワードが違います。"_s, StyleOk);
+void RForm1::checkThen(std::function<void(PasswordCheck)> next) {
+    // One check at a time: pressing again while one runs does nothing.
+    if (m_checking)
         return;
-    }
-    const QString path = readSetting(programValueName());
-    switch (startProgram(path)) {
+    m_checking = true;
+    runPasswordWork(
+        this, [typed = m_password->text()] { return checkPassword(typed); },
+        [this, next = std::move(next)](PasswordCheck result) {
+            m_checking = false;
+            // Closed meanwhile: the owner has given up on what was asked.
+            if (isVisible())
+                next(result);
+        });
+}
+
+void RForm1::start() {
+    checkThen([this](PasswordCheck result) {
+        if (result != PasswordCheck::Match) {
+            showMessage(this, u"パスワードが違います。"_s, StyleOk);
+            return;
+        }
+        launch();
+    });
+}
+
+void RForm1::launch() {
+    const std::optional<QString> path = readSetting(programValueName());
+    switch (path ? startProgram(*path) : StartResult::Failed) {
     case StartResult::Started:
         break;
     case StartResult::NotChosen:
         showMessage(this, u"起動するプログラムが設定されていません。"_s, StyleExclamation);
         break;
     case StartResult::Failed:
-        showMessage(this, u"プログラムを起動できませんでした。\r"_s + path, StyleExclamation);
+        showMessage(this,
+                    path ? u"プログラムを起動できませんでした。\r"_s + shownPath(*path)
+                         : u"プログラムを起動できませんでした。"_s,
+                    StyleExclamation);
         break;
     }
     // Started or not, the launcher has done its one job and ends.
@@ -74,19 +111,25 @@ void RForm1::start() {
 }
 
 void RForm1::openSettings() {
-    switch (checkPassword(m_password->text())) {
-    case PasswordCheck::NotSet:
-        showMessage(this,
-                    u"パスワードを忘れると二度と「設定」が使用出来なくなるので、\r"
-                    u"十分に注意して下さい！！！"_s,
-                    StyleExclamation);
-        break;
-    case PasswordCheck::Wrong:
-        showMessage(this, u"パスワードが違います。"_s, StyleOk);
-        return;
-    case PasswordCheck::Match:
-        break;
-    }
+    checkThen([this](PasswordCheck result) {
+        switch (result) {
+        case PasswordCheck::NotSet:
+            showMessage(this,
+                        u"パスワードを忘れると二度と「設定」が使用出来なくなるので、\r"
+                        u"十分に注意して下さい！！！"_s,
+                        StyleExclamation);
+            break;
+        case PasswordCheck::Wrong:
+            showMessage(this, u"パスワードが違います。"_s, StyleOk);
+            return;
+        case PasswordCheck::Match:
+            break;
+        }
+        showSettings();
+    });
+}
+
+void RForm1::showSettings() {
     // A window that was closed only waits for its deletion: open a fresh one.
     if (!m_settings || !m_settings->isVisible()) {
         // A window of its own, not a child: it stays when the main window is closed.

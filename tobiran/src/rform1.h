@@ -3,11 +3,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QLineEdit;
 
 namespace tobiran {
 
 class RForm3;
+enum class PasswordCheck;
 
 // The main window "トビラン": the password box, start, settings and exit.
 class RForm1 : public QWidget {
@@ -22,11 +25,16 @@ public:
 
 private:
     void start();
+    void launch();
     void openSettings();
+    void showSettings();
     void closeBoth();
+    // Checks the typed password off the GUI thread, then goes on with the result.
+    void checkThen(std::function<void(PasswordCheck)> next);
 
     QLineEdit *m_password;
     QPointer<RForm3> m_settings;
+    bool m_checking = false;
 };
 
 } // namespace tobiran

@@ -7,8 +7,8 @@
 #include "launcherpassword.h"
 #include "launchersettings.h"
 #include "messagebox.h"
+#include "passwordwork.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -47,19 +47,25 @@ RForm3::RForm3(QWidget *parent)
 }
 
 void RForm3::registerNewPassword() {
-    // Hashing at the full work factor takes a moment.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool stored = registerPassword(m_password->text());
-    QApplication::restoreOverrideCursor();
-    if (!stored) {
-        // Keep the typed text: the old password is still the one in force.
-        showMessage(this, u"パスワードを登録できませんでした。"_s, StyleExclamation);
+    // Hashing at the full work factor takes a moment; pressing again meanwhile does nothing.
+    if (m_registering)
         return;
-    }
-    m_password->clear();
+    m_registering = true;
+    runPasswordWork(
+        this, [text = m_password->text()] { return registerPassword(text); },
+        [this](bool stored) {
+            m_registering = false;
+            if (!stored) {
+                // Keep the typed text: the old password is still the one in force.
+                showMessage(this, u"パスワードを登録できませんでした。"_s, StyleExclamation);
+                return;
+            }
+            m_password->clear();
+        });
 }
 
 void RForm3::chooseProgram() {
+    const FileDialogTraceEraser noTrace;
     QFileDialog dialog(this, u"解析データ保存用ディレクトリを指定して下さい"_s);
     dialog.setObjectName(u"CommonDialog1"_s);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -20,6 +20,7 @@ private:
 
     QLineEdit *m_password;
     QLineEdit *m_fileName;
+    bool m_registering = false;
 };
 
 } // namespace tobiran

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -42,13 +43,28 @@ public:
     QString path() const { return m_dir.path(); }
 
     // The settings file as it lies on disk.
-    static QByteArray fileContents() {
-        QFile file(tobiran::settingsLocation());
+    static QByteArray fileContents() { return readFile(tobiran::settingsLocation()); }
+
+    static QByteArray readFile(const QString &path) {
+        QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    static QString storedPassword() { return tobiran::readSetting(tobiran::passwordValueName()); }
-    static QString storedProgram() { return tobiran::readSetting(tobiran::programValueName()); }
+    // Writes a file as another program or a hand edit would, its folder made when missing.
+    static bool writeFile(const QString &path, const QByteArray &contents, int mode = 0644) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file.write(contents) == contents.size() && file.flush() &&
+               ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+    }
+
+    static QString storedPassword() {
+        return tobiran::readSetting(tobiran::passwordValueName()).value_or(QString());
+    }
+    static QString storedProgram() {
+        return tobiran::readSetting(tobiran::programValueName()).value_or(QString());
+    }
 
     static int fileMode(const QString &path) {
         struct stat info {};

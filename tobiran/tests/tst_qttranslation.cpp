@@ -63,8 +63,8 @@ void TestQtTranslation::lookAtFileDialog(const std::function<void(QFileDialog &)
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     QTest::mouseClick(control<QPushButton>(&main, u"Command2"_s), Qt::LeftButton);
+    QTRY_VERIFY(main.settingsWindow()); // the password is checked off the GUI thread
     RForm3 *settings = main.settingsWindow();
-    QVERIFY(settings);
     QTest::mouseClick(control<QPushButton>(settings, u"Command3"_s), Qt::LeftButton);
     QVERIFY(looked);
     settings->close();

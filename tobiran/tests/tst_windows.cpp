@@ -4,10 +4,12 @@
 #include "fonts.h"
 #include "launcherpassword.h"
 #include "messagebox.h"
+#include "passwordwork.h"
 #include "rform1.h"
 #include "rform3.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -26,6 +28,33 @@ const QString wrongPassword = u"パスワードが違います。"_s;
 const QString firstUseWarning = u"パスワードを忘れると二度と「設定」が使用出来なくなるので、\r"
                                 u"十分に注意して下さい！！！"_s;
 
+// Password work runs off the GUI thread under a wait cursor: waits until it has finished.
+bool settle() {
+    return QTest::qWaitFor([] { return !QApplication::overrideCursor(); }, 30000);
+}
+
+// Counts the paint events a window receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *window)
+        : QObject(window) {
+        window->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void clickAndSettle(QPushButton *button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+}
+
 } // namespace
 
 class TestWindows : public QObject {
@@ -43,6 +72,8 @@ private slots:
     void registerTakesEffectAtOnce();
     void emptyPasswordCanBeRegistered();
     void failedRegistrationIsReported();
+    void registrationMessageFollowsWhatWasStored_data();
+    void registrationMessageFollowsWhatWasStored();
     void clearTextFromEarlierInstall();
     void settingsAlreadyOpenIsBroughtForward();
 
@@ -57,6 +88,14 @@ private slots:
     void startRunsProgramAndCloses();
     void exitButtons();
     void closeBoxLeavesSettingsOpen();
+
+    void checksRunOffTheGuiThread_data();
+    void checksRunOffTheGuiThread();
+    void closingDuringCheckStartsNothing();
+    void fileDialogLeavesNoTrace_data();
+    void fileDialogLeavesNoTrace();
+    void megabyteValues();
+    void damagedProgramValueIsReported();
 
 private:
     RForm1 *openMain();
@@ -99,7 +138,7 @@ RForm1 *TestWindows::openMain() {
 RForm3 *TestWindows::openSettingsWith(const QString &typed) {
     auto *box = control<QLineEdit>(m_main.get(), u"Text2"_s);
     box->setText(typed);
-    QTest::mouseClick(control<QPushButton>(m_main.get(), u"Command2"_s), Qt::LeftButton);
+    clickAndSettle(control<QPushButton>(m_main.get(), u"Command2"_s));
     return m_main->settingsWindow();
 }
 
@@ -112,6 +151,7 @@ void TestWindows::trigger(const QString &how) {
         QTest::keyClick(box, Qt::Key_Return);
     else
         QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+    settle();
 }
 
 // The marker helper, copied to a folder whose name needs no shell to survive.
@@ -208,7 +248,7 @@ void TestWindows::registerTakesEffectAtOnce() {
     auto *newPassword = control<QLineEdit>(settings, u"Text2"_s);
     for (const QChar c : u"新しい鍵"_s)
         QTest::sendKeyEvent(QTest::Click, newPassword, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    QTest::mouseClick(control<QPushButton>(settings, u"Command5"_s), Qt::LeftButton);
+    clickAndSettle(control<QPushButton>(settings, u"Command5"_s));
     QVERIFY(newPassword->text().isEmpty());
     QVERIFY(m_shown.isEmpty());
     QVERIFY(SettingsSandbox::storedPassword().startsWith(u"$argon2id$"_s));
@@ -235,7 +275,7 @@ void TestWindows::emptyPasswordCanBeRegistered() {
     QVERIFY(openMain());
     RForm3 *settings = openSettingsWith({});
     QVERIFY(settings);
-    QTest::mouseClick(control<QPushButton>(settings, u"Command5"_s), Qt::LeftButton);
+    clickAndSettle(control<QPushButton>(settings, u"Command5"_s));
     QVERIFY(SettingsSandbox::storedPassword().startsWith(u"$argon2id$"_s));
     settings->close();
     QTRY_VERIFY(!m_main->settingsWindow());
@@ -264,11 +304,53 @@ void TestWindows::failedRegistrationIsReported() {
 
     auto *newPassword = control<QLineEdit>(settings, u"Text2"_s);
     newPassword->setText(u"pw"_s);
-    QTest::mouseClick(control<QPushButton>(settings, u"Command5"_s), Qt::LeftButton);
+    clickAndSettle(control<QPushButton>(settings, u"Command5"_s));
     QCOMPARE(m_shown.size(), 1);
     QCOMPARE(m_shown.at(0).text, u"パスワードを登録できませんでした。"_s);
     QCOMPARE(m_shown.at(0).style, int(StyleExclamation));
     QCOMPARE(newPassword->text(), u"pw"_s);
+}
+
+void TestWindows::registrationMessageFollowsWhatWasStored_data() {
+    QTest::addColumn<QString>("fileIs");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("text that is not settings") << u"text"_s << true;
+    QTest::newRow("random bytes") << u"bytes"_s << true;
+    QTest::newRow("a symbolic link") << u"link"_s << false;
+}
+
+void TestWindows::registrationMessageFollowsWhatWasStored() {
+    QFETCH(QString, fileIs);
+    QFETCH(bool, stored);
+    QVERIFY(openMain());
+    RForm3 *settings = openSettingsWith({});
+    QVERIFY(settings);
+    m_shown.clear();
+
+    const QString path = tobiran::settingsLocation();
+    const QString target = m_sandbox.path() + u"/elsewhere.txt"_s;
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(SettingsSandbox::writeFile(fileIs == u"link" ? target : path,
+                                       fileIs == u"bytes"
+                                           ? QByteArray("\xff\xfe\x00\x01[\x80=\n\x00", 10)
+                                           : QByteArray("Notes of the week\nnothing = here [\n")));
+    if (fileIs == u"link")
+        QVERIFY(QFile::link(target, path));
+
+    auto *newPassword = control<QLineEdit>(settings, u"Text2"_s);
+    newPassword->setText(u"pw"_s);
+    clickAndSettle(control<QPushButton>(settings, u"Command5"_s));
+    if (stored) {
+        QVERIFY(m_shown.isEmpty());
+        QVERIFY(newPassword->text().isEmpty());
+        QCOMPARE(checkPassword(u"pw"_s), PasswordCheck::Match);
+    } else {
+        QCOMPARE(m_shown.size(), 1);
+        QCOMPARE(m_shown.at(0).text, u"パスワードを登録できませんでした。"_s);
+        QCOMPARE(m_shown.at(0).style, int(StyleExclamation));
+        QCOMPARE(newPassword->text(), u"pw"_s);
+        QVERIFY(checkPassword(u"pw"_s) != PasswordCheck::Match);
+    }
 }
 
 void TestWindows::clearTextFromEarlierInstall() {
@@ -284,7 +366,7 @@ void TestWindows::clearTextFromEarlierInstall() {
     QVERIFY(!SettingsSandbox::fileContents().contains("legacy"));
 
     control<QLineEdit>(settings, u"Text2"_s)->setText(u"fresh"_s);
-    QTest::mouseClick(control<QPushButton>(settings, u"Command5"_s), Qt::LeftButton);
+    clickAndSettle(control<QPushButton>(settings, u"Command5"_s));
     settings->close();
     QTRY_VERIFY(!m_main->settingsWindow());
     m_shown.clear();
@@ -525,6 +607,145 @@ void TestWindows::closeBoxLeavesSettingsOpen() {
     QVERIFY(settingsOpenAfterMainClosed);
     QVERIFY(!quitEarly);
     QTRY_VERIFY(!settings);
+}
+
+void TestWindows::checksRunOffTheGuiThread_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("スタート") << u"Print_Report"_s;
+    QTest::newRow("設定") << u"Command2"_s;
+    QTest::newRow("登録") << u"Command5"_s;
+}
+
+// While a check or a registration works, the window keeps painting under a wait cursor and a
+// second press does nothing; the answer comes once the work is done.
+void TestWindows::checksRunOffTheGuiThread() {
+    QFETCH(QString, button);
+    QVERIFY(registerPassword(u"pw"_s));
+    QVERIFY(openMain());
+    RForm3 *settings = openSettingsWith(u"pw"_s);
+    QVERIFY(settings);
+    QWidget *window = button == u"Command5" ? static_cast<QWidget *>(settings) : m_main.get();
+    control<QLineEdit>(m_main.get(), u"Text2"_s)->setText(u"wrong"_s);
+    control<QLineEdit>(settings, u"Text2"_s)->setText(u"new"_s);
+    auto *paints = new PaintCounter(window);
+
+    {
+        // Holding the work back stands for a slow machine.
+        const QMutexLocker holdBack(&passwordWorkLock());
+        QTest::mouseClick(control<QPushButton>(window, button), Qt::LeftButton);
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        window->update();
+        QTRY_VERIFY(paints->count > 0);
+        QTest::mouseClick(control<QPushButton>(window, button), Qt::LeftButton);
+        QTest::qWait(20);
+        QVERIFY(m_shown.isEmpty());
+    }
+    QVERIFY(settle());
+    if (button == u"Command5") {
+        QVERIFY(m_shown.isEmpty());
+        QVERIFY(control<QLineEdit>(settings, u"Text2"_s)->text().isEmpty());
+        QCOMPARE(checkPassword(u"new"_s), PasswordCheck::Match);
+    } else {
+        QCOMPARE(m_shown.size(), 1);
+        QCOMPARE(m_shown.at(0).text, wrongPassword);
+    }
+}
+
+void TestWindows::closingDuringCheckStartsNothing() {
+    const QString helper = helperCopy();
+    QVERIFY(registerPassword(u"pw"_s));
+    QVERIFY(writeSetting(programValueName(), helper));
+    QVERIFY(openMain());
+    control<QLineEdit>(m_main.get(), u"Text2"_s)->setText(u"pw"_s);
+    {
+        const QMutexLocker holdBack(&passwordWorkLock());
+        QTest::mouseClick(control<QPushButton>(m_main.get(), u"Print_Report"_s), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(m_main.get(), u"Command1"_s), Qt::LeftButton);
+        QVERIFY(!m_main->isVisible());
+    }
+    QVERIFY(settle());
+    QTest::qWait(100);
+    QVERIFY(m_shown.isEmpty());
+    QVERIFY(!QFile::exists(helper + u".started"_s));
+}
+
+void TestWindows::fileDialogLeavesNoTrace_data() {
+    QTest::addColumn<QByteArray>("before"); // what other programs left there, null for nothing
+    QTest::newRow("no file before") << QByteArray();
+    QTest::newRow("another program's file")
+        << QByteArray("[FileDialog]\nhistory=file:///home/someone/music\n\n[Other]\nx=1\n");
+}
+
+void TestWindows::fileDialogLeavesNoTrace() {
+    QFETCH(QByteArray, before);
+    const QString shared = m_sandbox.path() + u"/QtProject.conf"_s;
+    if (!before.isNull())
+        QVERIFY(SettingsSandbox::writeFile(shared, before));
+    const QString folder = m_sandbox.path() + u"/曲"_s;
+    QVERIFY(QDir().mkpath(folder));
+    setFileDialogRunner([&folder](QFileDialog &dialog) {
+        dialog.setDirectory(folder);
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            QTest::keyClick(dialog.findChild<QLineEdit *>(u"fileNameEdit"_s), Qt::Key_Return);
+        });
+        return dialog.exec();
+    });
+    QVERIFY(openMain());
+    RForm3 *settings = openSettingsWith({});
+    QVERIFY(settings);
+    QTest::mouseClick(control<QPushButton>(settings, u"Command3"_s), Qt::LeftButton);
+    QCOMPARE(SettingsSandbox::storedProgram(), folder + u"/Name"_s);
+
+    QStringList files;
+    QDirIterator it(m_sandbox.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next().mid(m_sandbox.path().size() + 1));
+    files.sort();
+    QStringList expected{u"DOR_AVA/DOR_AVA.conf"_s};
+    if (!before.isNull())
+        expected.append(u"QtProject.conf"_s);
+    QCOMPARE(files, expected);
+    if (!before.isNull()) {
+        QCOMPARE(SettingsSandbox::readFile(shared), before);
+        QCOMPARE(SettingsSandbox::fileMode(shared), 0644);
+    }
+}
+
+// A megabyte pasted into both password boxes, and a megabyte of program path.
+void TestWindows::megabyteValues() {
+    const QString megabyte(1 << 20, u'鍵');
+    QVERIFY(writeSetting(programValueName(), QString(1 << 20, u'/')));
+    QVERIFY(openMain());
+    RForm3 *settings = openSettingsWith({});
+    QVERIFY(settings);
+    m_shown.clear();
+    control<QLineEdit>(settings, u"Text2"_s)->setText(megabyte);
+    clickAndSettle(control<QPushButton>(settings, u"Command5"_s));
+    QVERIFY(m_shown.isEmpty());
+    QVERIFY(!SettingsSandbox::fileContents().contains(u"鍵鍵鍵鍵"_s.toUtf8()));
+
+    control<QLineEdit>(m_main.get(), u"Text2"_s)->setText(megabyte);
+    trigger(u"click"_s);
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY(m_shown.at(0).text.startsWith(u"プログラムを起動できませんでした。\r"_s));
+    QVERIFY(m_shown.at(0).text.size() < 300);
+    QVERIFY(!m_main->isVisible());
+}
+
+void TestWindows::damagedProgramValueIsReported() {
+    QVERIFY(registerPassword(u"pw"_s));
+    // Two paths where one belongs, unquoted as only a hand edit writes them: a list, no text.
+    QVERIFY(SettingsSandbox::writeFile(tobiran::settingsLocation(),
+                                       SettingsSandbox::fileContents() + "DIR=/bin/a, /bin/b\n",
+                                       0600));
+    QVERIFY(openMain());
+    control<QLineEdit>(m_main.get(), u"Text2"_s)->setText(u"pw"_s);
+    trigger(u"click"_s);
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown.at(0).text, u"プログラムを起動できませんでした。"_s);
+    QCOMPARE(m_shown.at(0).style, int(StyleExclamation));
+    QVERIFY(!m_main->isVisible());
 }
 
 QTEST_MAIN(TestWindows)
