@@ -14,6 +14,7 @@
 #include "appdriver.h"
 #include "benchreport.h"
 #include "generator.h"
+#include "processmemory.h"
 #include "sqlbaseline.h"
 
 #include "notako/db/databasefile.h"
@@ -80,7 +81,7 @@ int formsChild(const QString &appDir, int runs) {
     AppDriver driver;
     if (!driver.start(appDir))
         return 1;
-    say(u"peak-startup\t%1"_s.arg(AppDriver::peakResidentKiB()));
+    say(u"peak-startup\t%1"_s.arg(ProcessMemory::peakKiB()));
     const QList<Action> &list = actions();
     for (int i = 0; i < list.size(); ++i) {
         const Action &action = list.at(i);
@@ -98,9 +99,11 @@ int formsChild(const QString &appDir, int runs) {
             if (action.after)
                 action.after(driver);
         }
-        say(u"time\t%1\t%2\t%3"_s.arg(i).arg(times.join(u','), note));
+        say(u"time\t%1\t%2\t%3\t%4"_s.arg(i)
+                .arg(times.join(u','), note)
+                .arg(ProcessMemory::peakKiB()));
     }
-    say(u"peak\t%1"_s.arg(AppDriver::peakResidentKiB()));
+    say(u"peak\t%1"_s.arg(ProcessMemory::peakKiB()));
     return 0;
 }
 
@@ -166,6 +169,7 @@ bool runScale(const QString &dir, int albums, int runs, quint64 seed, BenchRepor
         startup << timeChild({u"--child-startup"_s, appDir});
         copyAndWindow << timeChild({u"--child-startup-baseline"_s, appDir});
     }
+    // The start-up child's memory is not reported; see the forms session's.
     scale.add(u"start-up to the main menu shown"_s, startup, copyAndWindow,
               u"copy of the file + an empty window"_s, Target::Startup);
     // Where the start-up's time goes: its backup beside a plain copy.
@@ -223,6 +227,7 @@ bool runScale(const QString &dir, int albums, int runs, quint64 seed, BenchRepor
         }
         scale.add(action.name, times, baseline, action.baselineText,
                   action.baseline ? Target::Action : Target::Reference, fields.value(3));
+        scale.rows.last().peakKiB = fields.value(4).toLongLong();
     }
     if (!sql.ok())
         std::fprintf(stderr, "notako_appbench: baseline: %s\n", qPrintable(sql.error()));

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -75,6 +74,9 @@ void AppDriver::settle() {
     timer.start();
     while (timer.elapsed() < 20)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The program's event loop destroys unloaded forms once it is back in
+    // control; with no loop running here that has to be asked for.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QWidget *AppDriver::click(const QString &formName, const QString &button) {
@@ -168,14 +170,4 @@ double AppDriver::time(const std::function<QWidget *()> &action, QString *note) 
         *note = u"message box: "_s + m_answers.shown().constFirst().text.simplified();
     settle();
     return ms;
-}
-
-qint64 AppDriver::peakResidentKiB() {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
 }

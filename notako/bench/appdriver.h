@@ -49,8 +49,6 @@ public:
     // Milliseconds from the start of `action` until the window it returns has
     // repainted, or a negative value with the reason in `note`.
     double time(const std::function<QWidget *()> &action, QString *note);
-    // The process's peak resident memory.
-    static qint64 peakResidentKiB();
     // Waits until `window` is painted (for the start-up children).
     bool waitPainted(QWidget *window, int timeoutMs = 10000);
 

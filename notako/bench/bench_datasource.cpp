@@ -7,6 +7,8 @@
 // The database is notako_generate's default collection: 100,000 albums,
 // 1,200,000 tracks, 1,000,000 listening dates and their totals.
 #include "generator.h"
+#include "processmemory.h"
+
 #include "notako/db/datasource.h"
 #include "notako/db/lookupcombo.h"
 
@@ -22,23 +24,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-long residentKiB() {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 void measure(const char *what, const std::function<void()> &step) {
-    const long before = residentKiB();
+    const qint64 before = ProcessMemory::residentKiB();
     QElapsedTimer timer;
     timer.start();
     step();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    std::printf("| %-58s | %9.1f | %9ld |\n", what, ms, residentKiB() - before);
+    std::printf("| %-58s | %9.1f | %9lld |\n", what, ms, ProcessMemory::residentKiB() - before);
 }
 
 } // namespace

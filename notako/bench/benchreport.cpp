@@ -27,6 +27,10 @@ QString verdict(Target target, double ms, double ratio) {
     return misses.isEmpty() ? u"met"_s : u"**missed** (%1)"_s.arg(misses.join(u", "_s));
 }
 
+QString mebibytes(qint64 kib) {
+    return QString::number(kib / 1024.0, 'f', 1);
+}
+
 QString albumsText(int albums) {
     return QLocale(QLocale::English).toString(albums);
 }
@@ -56,8 +60,8 @@ double BenchReport::median(QList<double> values) {
 QString BenchReport::scaleTable(const ScaleResult &scale) const {
     QString out =
         u"### %1 albums (%2 MB)\n\n"_s.arg(albumsText(scale.albums)).arg(scale.bytes / 1000000);
-    out += u"| action | median ms | baseline ms | ratio | target | the baseline runs |\n"
-           u"|---|---:|---:|---:|---|---|\n"_s;
+    out += u"| action | median ms | baseline ms | ratio | target | the baseline runs | peak MiB |\n"
+           u"|---|---:|---:|---:|---|---|---:|\n"_s;
     for (const BenchRow &row : scale.rows) {
         const double ms = median(row.times);
         const double base = median(row.baseline);
@@ -66,16 +70,16 @@ QString BenchReport::scaleTable(const ScaleResult &scale) const {
         QString name = row.name;
         if (!row.note.isEmpty())
             name += u" ("_s + row.note + u')';
-        out += u"| %1 | %2 | %3 | %4 | %5 | %6 |\n"_s.arg(
+        out += u"| %1 | %2 | %3 | %4 | %5 | %6 | %7 |\n"_s.arg(
             name, milliseconds(ms), base < 0 ? u"—"_s : milliseconds(base), ratioText,
-            verdict(row.target, ms, ratio), row.baselineText);
+            verdict(row.target, ms, ratio), row.baselineText,
+            row.peakKiB > 0 ? mebibytes(row.peakKiB) : QString());
     }
     const double peakMiB = scale.peakKiB / 1024.0;
-    out += u"| peak resident memory at the main menu | %1 MiB | | | — | |\n"_s.arg(
-        QString::number(scale.startupPeakKiB / 1024.0, 'f', 1));
-    out += u"| peak resident memory of the forms session | %1 MiB | | | %2 | |\n\n"_s.arg(
-        QString::number(peakMiB, 'f', 1),
-        peakMiB < PeakTargetMiB ? u"met"_s : u"**missed** (≥ 64 MiB)"_s);
+    out += u"| peak resident memory at the main menu | %1 MiB | | | — | | |\n"_s.arg(
+        mebibytes(scale.startupPeakKiB));
+    out += u"| peak resident memory of the forms session | %1 MiB | | | %2 | | |\n\n"_s.arg(
+        mebibytes(scale.peakKiB), peakMiB < PeakTargetMiB ? u"met"_s : u"**missed** (≥ 64 MiB)"_s);
     return out;
 }
 
@@ -96,7 +100,7 @@ QString BenchReport::growthTable() const {
     }
     out += u"| peak resident memory |"_s;
     for (const ScaleResult &scale : m_scales)
-        out += u' ' + QString::number(scale.peakKiB / 1024.0, 'f', 1) + u" |"_s;
+        out += u' ' + mebibytes(scale.peakKiB) + u" |"_s;
     return out + u"\n\n"_s;
 }
 

@@ -19,6 +19,7 @@ struct BenchRow {
     QString baselineText;
     Target target;
     QString note;
+    qint64 peakKiB = 0; // the process's peak after the action, 0 where not known
 };
 
 struct ScaleResult {
