@@ -212,6 +212,11 @@ bool runScale(const QString &dir, int albums, int runs, quint64 seed, BenchRepor
             scale.peakKiB = fields.value(1).toLongLong();
         if (fields.value(0) == u"peak-startup"_s)
             scale.startupPeakKiB = fields.value(1).toLongLong();
+        if (fields.value(0) == u"skip"_s) {
+            const Action &action = list.at(fields.value(1).toInt());
+            scale.add(action.name, {}, {}, action.baselineText, Target::Reference,
+                      u"form not built yet"_s);
+        }
         if (fields.value(0) != u"time"_s)
             continue;
         const Action &action = list.at(fields.value(1).toInt());

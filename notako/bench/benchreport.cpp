@@ -11,7 +11,7 @@ namespace {
 constexpr double PeakTargetMiB = 64;
 
 QString milliseconds(double ms) {
-    return ms < 0 ? u"failed"_s : QString::number(ms, 'f', ms < 10 ? 2 : 1);
+    return ms < 0 ? u"—"_s : QString::number(ms, 'f', ms < 10 ? 2 : 1);
 }
 
 QString verdict(Target target, double ms, double ratio) {
@@ -71,9 +71,8 @@ QString BenchReport::scaleTable(const ScaleResult &scale) const {
         if (!row.note.isEmpty())
             name += u" ("_s + row.note + u')';
         out += u"| %1 | %2 | %3 | %4 | %5 | %6 | %7 |\n"_s.arg(
-            name, milliseconds(ms), base < 0 ? u"—"_s : milliseconds(base), ratioText,
-            verdict(row.target, ms, ratio), row.baselineText,
-            row.peakKiB > 0 ? mebibytes(row.peakKiB) : QString());
+            name, milliseconds(ms), milliseconds(base), ratioText, verdict(row.target, ms, ratio),
+            row.baselineText, row.peakKiB > 0 ? mebibytes(row.peakKiB) : QString());
     }
     const double peakMiB = scale.peakKiB / 1024.0;
     out += u"| peak resident memory at the main menu | %1 MiB | | | — | | |\n"_s.arg(

@@ -138,40 +138,45 @@ const QStringList &latinAdjectives() {
     return w;
 }
 
+// Short titles repeat across a collection; most are longer and rarely repeat.
 QString japaneseTitle(Random &random) {
     const QStringList &n = japaneseNouns();
-    switch (random.below(6)) {
-    case 0:
+    const QStringList &a = japaneseAdjectives();
+    const int k = random.below(20);
+    if (k < 1)
         return random.pick(n);
-    case 1:
-        return random.pick(japaneseAdjectives()) + random.pick(n);
-    case 2:
-        return random.pick(n) + u"の"_s + random.pick(n);
-    case 3:
-        return random.pick(n) + u"と"_s + random.pick(n);
-    case 4:
+    if (k < 2)
         return random.pick(n) + u"へ"_s;
-    default:
-        return random.pick(japaneseAdjectives()) + random.pick(n) + u"の"_s + random.pick(n);
-    }
+    if (k < 4)
+        return random.pick(a) + random.pick(n);
+    if (k < 7)
+        return random.pick(n) + u"の"_s + random.pick(n);
+    if (k < 9)
+        return random.pick(n) + u"と"_s + random.pick(n);
+    if (k < 14)
+        return random.pick(a) + random.pick(n) + u"の"_s + random.pick(n);
+    if (k < 17)
+        return random.pick(n) + u"の"_s + random.pick(a) + random.pick(n);
+    return random.pick(n) + u"、"_s + random.pick(n) + u"、"_s + random.pick(n);
 }
 
 QString latinTitle(Random &random) {
     const QStringList &n = latinNouns();
-    switch (random.below(6)) {
-    case 0:
+    const QStringList &a = latinAdjectives();
+    const int k = random.below(20);
+    if (k < 1)
         return random.pick(n);
-    case 1:
-        return random.pick(latinAdjectives()) + u' ' + random.pick(n);
-    case 2:
+    if (k < 3)
+        return random.pick(a) + u' ' + random.pick(n);
+    if (k < 6)
         return random.pick(n) + u" of "_s + random.pick(n);
-    case 3:
+    if (k < 8)
         return random.pick(n) + u" & "_s + random.pick(n);
-    case 4:
-        return u"The "_s + random.pick(latinAdjectives()) + u' ' + random.pick(n);
-    default:
-        return random.pick(latinAdjectives()) + u' ' + random.pick(n) + u' ' + random.pick(n);
-    }
+    if (k < 10)
+        return u"The "_s + random.pick(a) + u' ' + random.pick(n);
+    if (k < 15)
+        return random.pick(a) + u' ' + random.pick(n) + u' ' + random.pick(n);
+    return random.pick(a) + u' ' + random.pick(n) + u" of the "_s + random.pick(n);
 }
 
 QString anyTitle(Random &random) {
