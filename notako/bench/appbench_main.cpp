@@ -158,9 +158,10 @@ bool runScale(const QString &dir, int albums, int runs, quint64 seed, BenchRepor
         return false;
     const QString appDir = u"%1/app-%2"_s.arg(dir).arg(albums);
     QDir(appDir).removeRecursively();
-    if (!QDir().mkpath(appDir) || !QFile::copy(collection, appDir + u"/ONBAKO.mdb"_s))
-        return false;
     const QString database = appDir + u"/ONBAKO.mdb"_s;
+    if (!QDir().mkpath(appDir) || !QFile::copy(collection, database) ||
+        !Generator::flushToDisk(database))
+        return false;
     ScaleResult &scale = report.addScale(albums, QFileInfo(database).size());
 
     std::fprintf(stderr, "%d albums: start-up ...\n", albums);

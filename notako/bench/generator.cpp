@@ -10,6 +10,10 @@
 
 #include <sqlite3.h>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -135,6 +139,17 @@ struct ArtistPlan {
 
 } // namespace
 
+bool Generator::flushToDisk(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+#ifdef Q_OS_UNIX
+    return ::fsync(file.handle()) == 0;
+#else
+    return file.flush();
+#endif
+}
+
 QString Generator::periodKey(int year) {
     return QString::number(year).mid(1);
 }
@@ -249,6 +264,12 @@ Generator::Result Generator::generate(const QString &path, const Options &option
     }
     if (result.ok && heavyCount > 0)
         result.heavyAlbum = heavy + 1;
+    // On disk before anyone measures: else the first write to the file pays for
+    // flushing all of it.
+    if (result.ok && !flushToDisk(partial)) {
+        result.ok = false;
+        result.error = u"cannot flush %1"_s.arg(partial);
+    }
     if (result.ok && !QFile::rename(partial, path)) {
         result.ok = false;
         result.error = u"cannot write %1"_s.arg(path);

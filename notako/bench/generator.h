@@ -32,6 +32,10 @@ struct Result {
 // Refuses a path where a file already lies; a failed run leaves no file there.
 Result generate(const QString &path, const Options &options);
 
+// Writes a file's pages to the disk, so that the next write measured on it does
+// not pay for flushing all of it.
+bool flushToDisk(const QString &path);
+
 // The period key of a year: the year without its first digit (2026 gives "026").
 QString periodKey(int year);
 
