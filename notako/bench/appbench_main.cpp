@@ -58,6 +58,14 @@ int startupChild(const QString &appDir) {
     return 0;
 }
 
+int startupWithoutBackupChild(const QString &appDir) {
+    AppDriver driver;
+    if (!driver.startWithoutBackup(appDir))
+        return 1;
+    say(u"shown"_s);
+    return 0;
+}
+
 int startupBaselineChild(const QString &appDir) {
     std::error_code error;
     const QString backup = appDir + u"/Back Up"_s;
@@ -165,10 +173,11 @@ bool runScale(const QString &dir, int albums, int runs, quint64 seed, BenchRepor
     ScaleResult &scale = report.addScale(albums, QFileInfo(database).size());
 
     std::fprintf(stderr, "%d albums: start-up ...\n", albums);
-    QList<double> startup, copyAndWindow;
+    QList<double> startup, copyAndWindow, withoutBackup;
     for (int run = 0; run < runs; ++run) {
         startup << timeChild({u"--child-startup"_s, appDir});
         copyAndWindow << timeChild({u"--child-startup-baseline"_s, appDir});
+        withoutBackup << timeChild({u"--child-startup-without-backup"_s, appDir});
     }
     // The start-up child's memory is not reported; see the forms session's.
     scale.add(u"start-up to the main menu shown"_s, startup, copyAndWindow,
@@ -189,6 +198,7 @@ bool runScale(const QString &dir, int albums, int runs, quint64 seed, BenchRepor
     QFile::remove(backupDir + u"/copy.mdb"_s);
     scale.add(u"  of which the start-up backup (DatabaseFile::backup)"_s, backup, copy,
               u"a plain copy of the file"_s, Target::Startup);
+    scale.add(u"  the start-up without its backup"_s, withoutBackup, {}, u"—"_s, Target::Reference);
 
     std::fprintf(stderr, "%d albums: forms ...\n", albums);
     QProcess forms;
@@ -257,6 +267,8 @@ int main(int argc, char *argv[]) {
         const QString appDir = raw.value(2);
         if (raw.at(1) == u"--child-startup"_s)
             return startupChild(appDir);
+        if (raw.at(1) == u"--child-startup-without-backup"_s)
+            return startupWithoutBackupChild(appDir);
         if (raw.at(1) == u"--child-startup-baseline"_s)
             return startupBaselineChild(appDir);
         return formsChild(appDir, raw.value(4).toInt());

@@ -10,8 +10,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +40,14 @@ bool AppDriver::start(const QString &appDir) {
     if (!Startup::runIn(appDir))
         return false;
     return waitPainted(form(u"CD_MAIN"_s));
+}
+
+bool AppDriver::startWithoutBackup(const QString &appDir) {
+    Shell::setUpApplication(*qApp);
+    registerAllForms();
+    m_painted.clear();
+    Startup::setPaths(appDir);
+    return waitPainted(FormManager::instance().show(u"CD_MAIN"_s));
 }
 
 bool AppDriver::isBuilt(const QString &form) const {
@@ -105,6 +116,32 @@ void AppDriver::closeDropDown() {
                         QPoint(m_pressed->width() - 4, m_pressed->height() / 2));
     m_pressed = nullptr;
     settle();
+}
+
+QWidget *AppDriver::clickHeading(const QString &formName, const QString &grid, int column) {
+    auto *view = qobject_cast<QTableView *>(control(formName, grid));
+    if (!view)
+        return nullptr;
+    QHeaderView *header = view->horizontalHeader();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    return form(formName);
+}
+
+QWidget *AppDriver::scrollToEnd(const QString &formName, const QString &grid) {
+    auto *view = qobject_cast<QTableView *>(control(formName, grid));
+    if (!view)
+        return nullptr;
+    // Each drag to the end lets the model fetch the next batch, as it does
+    // for the user; the end is reached when the bar no longer grows.
+    QScrollBar *bar = view->verticalScrollBar();
+    int maximum = -1;
+    while (bar->maximum() != maximum) {
+        maximum = bar->maximum();
+        bar->setValue(maximum);
+        QCoreApplication::processEvents();
+    }
+    return form(formName);
 }
 
 QWidget *AppDriver::showEmptyWindow(const QSize &size) {

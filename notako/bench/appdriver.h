@@ -25,6 +25,8 @@ public:
 
     // NOTAKO's start-up on a program directory, up to the main menu painted.
     bool start(const QString &appDir);
+    // The same without the backup of the database, to see what the rest costs.
+    bool startWithoutBackup(const QString &appDir);
 
     bool isBuilt(const QString &form) const;
     Form *form(const QString &name) const;
@@ -40,6 +42,10 @@ public:
     // A press on the drop-down arrow of a combo; its list is the result.
     QWidget *dropDown(const QString &form, const QString &combo);
     void closeDropDown();
+    // A click in the middle of a grid's column heading.
+    QWidget *clickHeading(const QString &form, const QString &grid, int column);
+    // Drags a grid's scroll bar to the end until every row is fetched.
+    QWidget *scrollToEnd(const QString &form, const QString &grid);
     // A plain top-level window, for a reference figure.
     QWidget *showEmptyWindow(const QSize &size);
     void closeEmptyWindow();
