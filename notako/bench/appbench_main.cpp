@@ -50,17 +50,9 @@ void say(const QString &line) {
 
 // ---- the child processes: each is NOTAKO, or the baseline of its start-up
 
-int startupChild(const QString &appDir) {
+int startupChild(const QString &appDir, bool withBackup) {
     AppDriver driver;
-    if (!driver.start(appDir))
-        return 1;
-    say(u"shown"_s);
-    return 0;
-}
-
-int startupWithoutBackupChild(const QString &appDir) {
-    AppDriver driver;
-    if (!driver.startWithoutBackup(appDir))
+    if (!(withBackup ? driver.start(appDir) : driver.startWithoutBackup(appDir)))
         return 1;
     say(u"shown"_s);
     return 0;
@@ -266,9 +258,9 @@ int main(int argc, char *argv[]) {
         QApplication app(argc, argv);
         const QString appDir = raw.value(2);
         if (raw.at(1) == u"--child-startup"_s)
-            return startupChild(appDir);
+            return startupChild(appDir, true);
         if (raw.at(1) == u"--child-startup-without-backup"_s)
-            return startupWithoutBackupChild(appDir);
+            return startupChild(appDir, false);
         if (raw.at(1) == u"--child-startup-baseline"_s)
             return startupBaselineChild(appDir);
         return formsChild(appDir, raw.value(4).toInt());
