@@ -16,11 +16,6 @@ const QString AlbumColumns =
     u"SELECT アルバムID,タイトル,ｱｰﾃｨｽﾄﾒｲ,アーティスト名,ジャンル,レーベル,リリース日,"
     u"収録メディア,収録曲数,購入日,購入価格,備考 FROM 音楽コレクション "_s;
 
-QString distinct(const QString &column) {
-    return u"SELECT DISTINCT 音楽コレクション.%1 FROM 音楽コレクション WHERE 0 <= アルバムID "_s
-        .arg(column);
-}
-
 // CD_WRITE open from the main menu and standing on its last album.
 void albumFormOnLast(AppDriver &d) {
     d.open(u"CD_WRITE"_s);
@@ -28,12 +23,16 @@ void albumFormOnLast(AppDriver &d) {
     d.settle();
 }
 
+// The drop-down of a lookup combo, with its form open; the baseline is the
+// combo's distinct-values statement.
 Action lookupRefresh(const QString &form, const QString &combo, const QString &column,
-                     const std::function<void(AppDriver &)> &before) {
-    const QString statement = distinct(column);
+                     const QString &table = u"音楽コレクション"_s,
+                     const QString &key = u"アルバムID"_s) {
+    const QString statement =
+        u"SELECT DISTINCT %1.%2 FROM %1 WHERE 0 <= %3 "_s.arg(table, column, key);
     return {form + u": "_s + combo + u" ▼ ("_s + column + u')',
             form,
-            before,
+            [=](AppDriver &d) { d.open(form); },
             [=](AppDriver &d) { return d.dropDown(form, combo); },
             [](AppDriver &d) { d.closeDropDown(); },
             [=](BaselineContext &b) { b.sql.rows(statement); },
@@ -102,8 +101,7 @@ QList<Action> makeActions() {
     const QStringList columns = {u"ｱｰﾃｨｽﾄﾒｲ"_s, u"アーティスト名"_s, u"ジャンル"_s, u"レーベル"_s,
                                  u"収録メディア"_s};
     for (int i = 0; i < columns.size(); ++i)
-        list << lookupRefresh(u"CD_WRITE"_s, u"DBCombo%1"_s.arg(i + 1), columns.at(i),
-                              [](AppDriver &d) { d.open(u"CD_WRITE"_s); });
+        list << lookupRefresh(u"CD_WRITE"_s, u"DBCombo%1"_s.arg(i + 1), columns.at(i));
     list << Action{u"CD_WRITE: 追加 (Add)"_s,
                    u"CD_WRITE"_s,
                    [](AppDriver &d) { d.open(u"CD_WRITE"_s); },
