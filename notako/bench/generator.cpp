@@ -161,6 +161,11 @@ Generator::Result Generator::generate(const QString &path, const Options &option
         result.error = u"tracks and listenings need albums; years must be at least 1"_s;
         return result;
     }
+    // Four-digit years, so every period key has its three digits.
+    if (options.lastYear - options.years + 1 < 1000 || options.lastYear > 9999) {
+        result.error = u"the listenings must fall in the years 1000 to 9999"_s;
+        return result;
+    }
     if (QFileInfo::exists(path)) {
         result.error = u"a file is already at %1"_s.arg(path);
         return result;

@@ -52,7 +52,7 @@ private slots:
     void countsAndTotals_data();
     void countsAndTotals();
     void sameSeedSameCollection();
-    void refusesAnExistingFile();
+    void refusesAnExistingFileAndBadOptions();
 
 private:
     QTemporaryDir m_dir;
@@ -138,7 +138,7 @@ void GenerateTest::sameSeedSameCollection() {
     QVERIFY(collection(u"seed8"_s, u"8"_s) != first);
 }
 
-void GenerateTest::refusesAnExistingFile() {
+void GenerateTest::refusesAnExistingFileAndBadOptions() {
     const QString path = m_dir.filePath(u"ONBAKO.mdb"_s);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -147,9 +147,12 @@ void GenerateTest::refusesAnExistingFile() {
     QVERIFY(generate({path, u"--albums"_s, u"3"_s}) != 0);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("keep me"));
-    // A count that is not a number is refused before anything is written.
-    QVERIFY(generate({m_dir.filePath(u"bad"_s), u"--albums"_s, u"many"_s}) != 0);
-    QVERIFY(!QFile::exists(m_dir.filePath(u"bad"_s)));
+    // Options it cannot honour are refused before anything is written.
+    const QString bad = m_dir.filePath(u"bad"_s);
+    QVERIFY(generate({bad, u"--albums"_s, u"many"_s}) != 0);
+    QVERIFY(generate({bad, u"--albums"_s, u"3"_s, u"--last-year"_s, u"1010"_s}) != 0);
+    QVERIFY(generate({bad, u"--albums"_s, u"0"_s, u"--tracks"_s, u"5"_s}) != 0);
+    QVERIFY(!QFile::exists(bad));
 }
 
 QTEST_GUILESS_MAIN(GenerateTest)
