@@ -4,17 +4,18 @@
 //
 //   notako_bench [DIR]      (default: a temporary folder; the database is ~0.2 GB)
 //
-// 100,000 albums, 1,000,000 tracks, 1,000,000 listening dates, 300,000 totals.
+// The database is notako_generate's default collection: 100,000 albums,
+// 1,200,000 tracks, 1,000,000 listening dates and their totals.
+#include "generator.h"
+#include "processmemory.h"
+
 #include "notako/db/datasource.h"
 #include "notako/db/lookupcombo.h"
-#include "notako/db/schema.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <functional>
@@ -23,53 +24,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-long residentKiB() {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-void fill(const QString &path) {
-    sqlite3 *handle = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &handle);
-    const char *sql = R"(
-BEGIN;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)
-INSERT INTO 音楽コレクション (タイトル, ｱｰﾃｨｽﾄﾒｲ, アーティスト名, ジャンル, レーベル, リリース日,
-    収録メディア, 収録曲数, 購入日, 購入価格, 備考)
-SELECT 'アルバム ' || i, 'ｱｰﾃｨｽﾄ ' || (i % 5000), 'アーティスト ' || (i % 5000),
-    'ジャンル ' || (i % 40), 'レーベル ' || (i % 300), '1990/1/1', 'CD', '10', '2000/1/1',
-    '2800', '備考' FROM n;
-WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999999)
-INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲, コメント)
-SELECT i / 10 + 1, (i % 10) + 1, '曲 ' || (i % 200000), '' FROM n;
-WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999999)
-INSERT INTO 視聴日 (日付, アルバムID, 日付ID, メモ)
-SELECT date('1995-01-01', '+' || (i % 10000) || ' days'), i % 100000 + 1,
-    substr(strftime('%Y', date('1995-01-01', '+' || (i % 10000) || ' days')), 2), '' FROM n;
-INSERT INTO 視聴合計 (アルバムID, 日付ID, 合計)
-SELECT アルバムID, 日付ID, count(*) FROM 視聴日 WHERE アルバムID % 4 = 0 GROUP BY アルバムID, 日付ID;
-INSERT INTO 視聴合計 (アルバムID, 日付ID, 合計)
-SELECT アルバムID, '総合', sum(合計) FROM 視聴合計 GROUP BY アルバムID;
-COMMIT;
-)";
-    char *error = nullptr;
-    if (sqlite3_exec(handle, sql, nullptr, nullptr, &error) != SQLITE_OK)
-        std::fprintf(stderr, "fill failed: %s\n", error);
-    sqlite3_close(handle);
-}
-
 void measure(const char *what, const std::function<void()> &step) {
-    const long before = residentKiB();
+    const qint64 before = ProcessMemory::residentKiB();
     QElapsedTimer timer;
     timer.start();
     step();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    std::printf("| %-58s | %9.1f | %9ld |\n", what, ms, residentKiB() - before);
+    std::printf("| %-58s | %9.1f | %9lld |\n", what, ms, ProcessMemory::residentKiB() - before);
 }
 
 } // namespace
@@ -80,11 +41,13 @@ int main(int argc, char *argv[]) {
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
     const QString path = dir + u"/ONBAKO.mdb"_s;
     QFile::remove(path);
-    if (!Schema::createDatabaseFile(path))
-        return 1;
     QElapsedTimer timer;
     timer.start();
-    fill(path);
+    const Generator::Result generated = Generator::generate(path, Generator::Options());
+    if (!generated.ok) {
+        std::fprintf(stderr, "notako_bench: %s\n", qPrintable(generated.error));
+        return 1;
+    }
     std::printf("database built in %.1f s, %.0f MB\n\n", timer.elapsed() / 1000.0,
                 QFile(path).size() / 1e6);
     std::printf("| %-58s | %9s | %9s |\n|---|---:|---:|\n", "record source (what the form does)",
@@ -109,8 +72,8 @@ int main(int argc, char *argv[]) {
     measure("  ... move to the last album", [&] { (void)keep->moveLast(); });
     measure("browser: sort 100,000 albums by タイトル",
             [&] { keep = source(u"Select * From 音楽コレクション Order By タイトル"_s); });
-    measure("browser: search by genre (2,500 albums)", [&] {
-        keep = source(u"SELECT * FROM 音楽コレクション WHERE ジャンル = ?"_s, {u"ジャンル 7"_s});
+    measure("browser: search by a common genre", [&] {
+        keep = source(u"SELECT * FROM 音楽コレクション WHERE ジャンル = ?"_s, {u"ジャズ"_s});
     });
     measure("track form: the tracks of one album", [&] {
         keep = source(u"SELECT 収録曲.アルバムID,収録曲.曲順,収録曲.収録曲,収録曲.コメント FROM "
@@ -129,7 +92,7 @@ int main(int argc, char *argv[]) {
                       u"音楽コレクション.ｱｰﾃｨｽﾄﾒｲ, 音楽コレクション.アーティスト名, "
                       u"音楽コレクション.ジャンル FROM 音楽コレクション INNER JOIN 収録曲 ON "
                       u"音楽コレクション.アルバムID = 収録曲.アルバムID WHERE 収録曲.収録曲 = ?"_s,
-                      {u"曲 4242"_s});
+                      {u"夜明け"_s});
     });
     measure("register: one album's listening dates by date", [&] {
         keep = source(u"SELECT * FROM 視聴日 WHERE アルバムID =  777 ORDER BY 日付"_s);

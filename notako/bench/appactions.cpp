@@ -1,0 +1,124 @@
+#include "appactions.h"
+
+#include "appdriver.h"
+#include "sqlbaseline.h"
+
+#include "notako/shell/form.h"
+#include "notako/shell/twips.h"
+
+#include <QSize>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString AlbumColumns =
+    u"SELECT アルバムID,タイトル,ｱｰﾃｨｽﾄﾒｲ,アーティスト名,ジャンル,レーベル,リリース日,"
+    u"収録メディア,収録曲数,購入日,購入価格,備考 FROM 音楽コレクション "_s;
+
+// CD_WRITE open from the main menu and standing on its last album.
+void albumFormOnLast(AppDriver &d) {
+    d.open(u"CD_WRITE"_s);
+    d.click(u"CD_WRITE"_s, u"SSCommand4"_s);
+    d.settle();
+}
+
+// The drop-down of a lookup combo, with its form open; the baseline is the
+// combo's distinct-values statement.
+Action lookupRefresh(const QString &form, const QString &combo, const QString &column,
+                     const QString &table = u"音楽コレクション"_s,
+                     const QString &key = u"アルバムID"_s) {
+    const QString statement =
+        u"SELECT DISTINCT %1.%2 FROM %1 WHERE 0 <= %3 "_s.arg(table, column, key);
+    return {form + u": "_s + combo + u" ▼ ("_s + column + u')',
+            form,
+            [=](AppDriver &d) { d.open(form); },
+            [=](AppDriver &d) { return d.dropDown(form, combo); },
+            [](AppDriver &d) { d.closeDropDown(); },
+            [=](BaselineContext &b) { b.sql.rows(statement); },
+            u"the DISTINCT statement, every row"_s};
+}
+
+QList<Action> makeActions() {
+    QList<Action> list;
+    // What any form's opening costs at least: a window of CD_WRITE's size.
+    list << Action{u"reference: an empty window of CD_WRITE's size shown"_s,
+                   u"CD_MAIN"_s,
+                   nullptr,
+                   [](AppDriver &d) {
+                       return d.showEmptyWindow(
+                           QSize(Twips::toPixels(5904), Twips::toPixels(6024)));
+                   },
+                   [](AppDriver &d) { d.closeEmptyWindow(); },
+                   nullptr,
+                   u"—"_s};
+    list << Action{u"CD_WRITE: open (音楽コレクション登録) on all albums"_s,
+                   u"CD_WRITE"_s,
+                   [](AppDriver &d) { d.close(u"CD_WRITE"_s); },
+                   [](AppDriver &d) -> QWidget * {
+                       d.click(u"CD_MAIN"_s, u"Command1"_s);
+                       return d.form(u"CD_WRITE"_s);
+                   },
+                   nullptr,
+                   [](BaselineContext &b) {
+                       b.sql.rows(AlbumColumns + u"WHERE アルバムID >=0 "_s, 1);
+                       for (int source = 0; source < 6; ++source) // Data2 to Data6, Data8
+                           b.sql.rows(u"SELECT * FROM 音楽コレクション"_s, 1);
+                       b.sql.rows(u"SELECT * FROM 収録曲"_s, 1);
+                   },
+                   u"the first row of each of its 8 record sources"_s};
+    list << Action{u"CD_WRITE: 最後 (move to the last album)"_s,
+                   u"CD_WRITE"_s,
+                   [](AppDriver &d) {
+                       d.open(u"CD_WRITE"_s);
+                       d.click(u"CD_WRITE"_s, u"SSCommand1"_s);
+                       d.settle();
+                   },
+                   [](AppDriver &d) { return d.click(u"CD_WRITE"_s, u"SSCommand4"_s); },
+                   nullptr,
+                   [](BaselineContext &b) {
+                       b.sql.rows(AlbumColumns + u"WHERE アルバムID = "_s +
+                                  QString::number(b.albums));
+                   },
+                   u"the last album's row by its key"_s};
+    list << Action{u"CD_KYOKU: open (収録曲登録) on the last album"_s,
+                   u"CD_KYOKU"_s,
+                   [](AppDriver &d) {
+                       d.close(u"CD_KYOKU"_s);
+                       albumFormOnLast(d);
+                   },
+                   [](AppDriver &d) -> QWidget * {
+                       d.click(u"CD_WRITE"_s, u"Command1"_s);
+                       return d.form(u"CD_KYOKU"_s);
+                   },
+                   [](AppDriver &d) { d.close(u"CD_KYOKU"_s); },
+                   [](BaselineContext &b) {
+                       b.sql.rows(u"SELECT 収録曲.アルバムID,収録曲.曲順,収録曲.収録曲,"
+                                  u"収録曲.コメント FROM 収録曲 WHERE アルバムID =  "_s +
+                                  QString::number(b.albums));
+                   },
+                   u"the album's tracks, every row"_s};
+    const QStringList columns = {u"ｱｰﾃｨｽﾄﾒｲ"_s, u"アーティスト名"_s, u"ジャンル"_s, u"レーベル"_s,
+                                 u"収録メディア"_s};
+    for (int i = 0; i < columns.size(); ++i)
+        list << lookupRefresh(u"CD_WRITE"_s, u"DBCombo%1"_s.arg(i + 1), columns.at(i));
+    list << Action{u"CD_WRITE: 追加 (Add)"_s,
+                   u"CD_WRITE"_s,
+                   [](AppDriver &d) { d.open(u"CD_WRITE"_s); },
+                   [](AppDriver &d) { return d.click(u"CD_WRITE"_s, u"SSCommand5"_s); },
+                   nullptr,
+                   [](BaselineContext &b) {
+                       b.sql.exec(u"INSERT INTO 音楽コレクション DEFAULT VALUES"_s);
+                       b.sql.exec(u"INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲, コメント) "
+                                  u"VALUES (last_insert_rowid(), '---', '---', '---')"_s);
+                   },
+                   u"an album and its placeholder track inserted, each committed"_s};
+    return list;
+}
+
+} // namespace
+
+const QList<Action> &actions() {
+    static const QList<Action> list = makeActions();
+    return list;
+}
