@@ -36,11 +36,17 @@ void LookupCombo::setRowSource(DataSource *rowSource, const QString &listField,
     setModel(m_model);
     setModelColumn(0);
     setTextQuietly(text);
-    // The list's own resets must not put its first value into the edit area.
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        if (!view()->isVisible())
-            setTextQuietly(lineEdit()->text());
-    });
+    // A new list makes the combo pick its first value, into the edit area:
+    // what the edit area held before the list changed stays there.
+    const auto keep = [this] { m_keptText = currentText(); };
+    const auto restore = [this] {
+        if (currentText() != m_keptText)
+            setTextQuietly(m_keptText);
+    };
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, keep);
+    connect(m_model, &QAbstractItemModel::modelReset, this, restore);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, keep);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, restore);
 }
 
 void LookupCombo::setTextQuietly(const QString &text) {

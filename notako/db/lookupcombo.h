@@ -39,6 +39,7 @@ private:
     QPointer<DataSource> m_rowSource;
     DataSourceModel *m_model = nullptr;
     QString m_lookupStatement;
+    QString m_keptText;
 };
 
 } // namespace db

@@ -47,6 +47,7 @@ private slots:
     void lookupRunsNoQueryOnOtherClicks();
     void boundComboEditsItsField();
     void longDistinctListsComeInPages();
+    void aRefreshedListPutsNoValueIntoTheEditArea();
 
     void gridModelsAreConsistent();
     void gridAndSourceShareTheCurrentRow();
@@ -312,6 +313,22 @@ void ControlsTest::longDistinctListsComeInPages() {
     expected.replaceInStrings(u"<null>"_s, QString());
     QCOMPARE(listOf(combo), expected);
     QCOMPARE(combo.count(), 700 + 3); // the fixture's Jazz, Rock and no value
+}
+
+// A form refreshes the row source after binding the combo: the edit area
+// stays as it was, empty or typed, and no list value slips into it.
+void ControlsTest::aRefreshedListPutsNoValueIntoTheEditArea() {
+    DataSource rows(u"Data4"_s);
+    rows.setDatabaseName(m_dir->databasePath());
+    rows.setRecordSource(u"音楽コレクション"_s);
+    db::LookupCombo combo(u"DBCombo3"_s);
+    combo.setRowSource(&rows, u"ジャンル"_s, GenreLookup);
+    QVERIFY(rows.refresh());
+    QCOMPARE(combo.count(), 5);
+    QCOMPARE(combo.currentText(), QString());
+    combo.setEditText(u"typed"_s);
+    QVERIFY(rows.refresh());
+    QCOMPARE(combo.currentText(), u"typed"_s);
 }
 
 QTEST_MAIN(ControlsTest)
