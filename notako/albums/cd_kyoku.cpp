@@ -7,6 +7,7 @@
 #include "notako/db/boundgrid.h"
 #include "notako/db/datasource.h"
 #include "notako/db/navigationbar.h"
+#include "notako/shell/controls.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/help.h"
 #include "notako/shell/messagebox.h"
@@ -19,18 +20,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QPushButton *addButton(QWidget *form, const QString &name, const QString &caption, int left,
-                       int top, int width, int height) {
-    auto *button = new QPushButton(caption, form);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    Twips::place(button, left, top, width, height);
-    return button;
-}
-
-} // namespace
+using Controls::addButton;
 
 CD_KYOKU::CD_KYOKU(QWidget *parent)
     : Form(u"CD_KYOKU"_s, parent) {

@@ -4,28 +4,10 @@
 #include "notako/db/datasource.h"
 #include "notako/shell/twips.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
-
-QLabel *BrowseControls::addLabel(QWidget *form, const QString &name, const QString &caption,
-                                 int left, int top, int width) {
-    auto *label = new QLabel(caption, form);
-    label->setObjectName(name);
-    Twips::place(label, left, top, width, 252);
-    return label;
-}
-
-QPushButton *BrowseControls::addButton(QWidget *form, const QString &name, const QString &caption,
-                                       int left, int top, int width, int height) {
-    auto *button = new QPushButton(caption, form);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    Twips::place(button, left, top, width, height);
-    return button;
-}
 
 db::DataSource *BrowseControls::addDataSource(QWidget *form, const QString &name,
                                               const QString &table) {
@@ -33,13 +15,6 @@ db::DataSource *BrowseControls::addDataSource(QWidget *form, const QString &name
     source->setDatabaseName(u"ONBAKO.mdb"_s);
     source->setRecordSource(table);
     return source;
-}
-
-void BrowseControls::clearComboText(QComboBox *combo) {
-    const bool blocked = combo->blockSignals(true);
-    combo->setCurrentIndex(-1);
-    combo->clearEditText();
-    combo->blockSignals(blocked);
 }
 
 db::BoundGrid *BrowseControls::addAlbumGrid(QWidget *form, const QString &name,

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-class QComboBox;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -15,16 +14,8 @@ class DataSource;
 // The controls the browse and search forms build alike, placed in twips.
 namespace BrowseControls {
 
-QLabel *addLabel(QWidget *form, const QString &name, const QString &caption, int left, int top,
-                 int width);
-QPushButton *addButton(QWidget *form, const QString &name, const QString &caption, int left,
-                       int top, int width, int height);
 // A hidden data source over ONBAKO.mdb with the table as its design record source.
 db::DataSource *addDataSource(QWidget *form, const QString &name, const QString &table);
-
-// Empties a combo's edit area, without any signal: opening its row source
-// put the list's first value there.
-void clearComboText(QComboBox *combo);
 
 // The five album columns of the browser and the song-title search, in a
 // read-only grid: the list grid, or the one-row grid of the chosen album.

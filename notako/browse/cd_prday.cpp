@@ -1,6 +1,7 @@
 #include "cd_prday.h"
 
 #include "browsecontrols.h"
+#include "notako/shell/controls.h"
 
 #include "notako/db/boundgrid.h"
 #include "notako/db/datasource.h"
@@ -15,6 +16,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace BrowseControls;
+using Controls::addButton;
+using Controls::addLabel;
 
 CD_PRDAY::CD_PRDAY(QWidget *parent)
     : Form(u"CD_PRDAY"_s, parent) {

@@ -1,6 +1,7 @@
 #include "cd_print.h"
 
 #include "browsecontrols.h"
+#include "notako/shell/controls.h"
 
 #include "notako/db/boundcontrols.h"
 #include "notako/db/datasource.h"
@@ -17,6 +18,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace BrowseControls;
+using Controls::addButton;
+using Controls::addLabel;
 
 namespace {
 

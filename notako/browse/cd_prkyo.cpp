@@ -1,6 +1,7 @@
 #include "cd_prkyo.h"
 
 #include "browsecontrols.h"
+#include "notako/shell/controls.h"
 
 #include "notako/db/boundgrid.h"
 #include "notako/db/datasource.h"
@@ -14,6 +15,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace BrowseControls;
+using Controls::addButton;
+using Controls::addLabel;
 
 CD_PRKYO::CD_PRKYO(QWidget *parent)
     : Form(u"CD_PRKYO"_s, parent) {

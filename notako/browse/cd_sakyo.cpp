@@ -2,6 +2,7 @@
 
 #include "albumchoice.h"
 #include "browsecontrols.h"
+#include "notako/shell/controls.h"
 
 #include "notako/db/boundgrid.h"
 #include "notako/db/datasource.h"
@@ -17,6 +18,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace BrowseControls;
+using Controls::addButton;
+using Controls::addLabel;
 
 namespace {
 
@@ -74,7 +77,6 @@ void CD_SAKYO::loadHandler() {
         source->setDatabaseName(DatabasePath);
     for (db::DataSource *source : sources)
         (void)source->refresh();
-    clearComboText(DBCombo1);
     SearchTitle.clear();
 }
 

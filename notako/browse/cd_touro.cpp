@@ -2,6 +2,7 @@
 
 #include "albumchoice.h"
 #include "browsecontrols.h"
+#include "notako/shell/controls.h"
 
 #include "notako/db/boundgrid.h"
 #include "notako/db/datasource.h"
@@ -17,6 +18,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace BrowseControls;
+using Controls::addButton;
+using Controls::addLabel;
 
 namespace {
 const QString Albums = u"音楽コレクション"_s;
@@ -89,9 +92,6 @@ void CD_TOURO::loadHandler() {
     // Each opens its design record source, the whole album table.
     for (db::DataSource *source : std::as_const(m_sources))
         (void)source->refresh();
-    // The criteria start empty.
-    for (const auto &criterion : std::as_const(m_criteria))
-        clearComboText(criterion.first);
 }
 
 AlbumChoice::Filter CD_TOURO::filter() const {

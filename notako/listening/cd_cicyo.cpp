@@ -2,6 +2,7 @@
 
 #include "formcontrols.h"
 #include "listeningtotals.h"
+#include "notako/shell/controls.h"
 #include "periodkey.h"
 
 #include "notako/db/boundcontrols.h"
@@ -24,8 +25,8 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
-using FormControls::addButton;
-using FormControls::addLabel;
+using Controls::addButton;
+using Controls::addLabel;
 
 namespace {
 

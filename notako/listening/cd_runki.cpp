@@ -1,6 +1,7 @@
 #include "cd_runki.h"
 
 #include "formcontrols.h"
+#include "notako/shell/controls.h"
 
 #include "notako/db/boundcontrols.h"
 #include "notako/db/boundgrid.h"
@@ -21,8 +22,8 @@
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
-using FormControls::addButton;
-using FormControls::addLabel;
+using Controls::addButton;
+using Controls::addLabel;
 
 namespace {
 
