@@ -6,6 +6,7 @@
 #include "notako/shell/processvalues.h"
 #include "notako/shell/shellforms.h"
 #include "notako/shell/startup.h"
+#include "notako/testkit/datasources.h"
 #include "notako/testkit/testappdir.h"
 
 #include <QApplication>
@@ -313,6 +314,26 @@ private slots:
         BackupCheck::finish();
         QVERIFY(DatabaseFile::checkSound(backupOf(app)).ok());
         QCOMPARE(titlesIn(backupOf(app)), u"確定"_s);
+    }
+
+    // Another program reads while the log holds committed writes, so the log
+    // cannot be emptied: the copy still holds every committed write.
+    void backupHoldsWhatOnlyTheLogHolds() {
+        TestAppDir app;
+        QVERIFY(app.isValid());
+        OtherProgram writer(app.databasePath());
+        QVERIFY(writer.run(u"PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                           u"INSERT INTO 音楽コレクション (タイトル) VALUES ('ログだけ');"_s));
+        OtherProgram reader(app.databasePath());
+        QVERIFY(reader.run(u"BEGIN; SELECT count(*) FROM 音楽コレクション;"_s));
+        QVERIFY(QFileInfo(app.databasePath() + u"-wal"_s).size() > 0);
+        MessageBox::ScriptedAnswerer answerer;
+        QVERIFY(Startup::runIn(app.path()));
+        BackupCheck::finish();
+        QVERIFY(answerer.shown().isEmpty());
+        QCOMPARE(titlesIn(backupOf(app)), u"ログだけ"_s);
+        QCOMPARE(QDir(app.filePath(u"Back Up"_s)).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"ONBAKO.mdb"_s});
     }
 
     void leftoverJournalIsRolledBackBeforeTheCopy() {
