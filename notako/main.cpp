@@ -2,6 +2,7 @@
 #include "notako/shell/backupcheck.h"
 #include "notako/shell/shellforms.h"
 #include "notako/shell/startup.h"
+#include "notako/shell/termination.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     Shell::setUpApplication(app);
     registerAllForms();
+    Termination::closeFormsOnRequest();
     // After the failure message no form is open: end with a failure status.
     if (!Startup::run())
         return 1;
