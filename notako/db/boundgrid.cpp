@@ -178,6 +178,13 @@ bool BoundGrid::typesIntoCell(const QKeyEvent *event) {
 }
 
 void BoundGrid::keyPressEvent(QKeyEvent *event) {
+    // Escape outside a cell editor gives up a row begun in the new-row line.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_model &&
+        m_model->source() && m_model->source()->isAdding()) {
+        m_model->source()->restoreBoundControls();
+        emit keyPressed(event);
+        return;
+    }
     QTableView::keyPressEvent(event);
     emit keyPressed(event);
 }

@@ -40,6 +40,7 @@ private slots:
     void withoutAnAlbumOnlyTypingIsRefused_data();
     void withoutAnAlbumOnlyTypingIsRefused();
     void aCellThatCannotBeStoredKeepsItsText();
+    void escapeGivesUpABegunRow();
     void anOpenCellIsStoredWhenTheWindowCloses_data();
     void anOpenCellIsStoredWhenTheWindowCloses();
 
@@ -326,6 +327,26 @@ void TrackEntryTest::aCellThatCannotBeStoredKeepsItsText() {
     QCOMPARE(m_f->dir->scalar(u"SELECT 収録曲 FROM 収録曲 WHERE ID = 1"_s), u"new"_s);
     QCOMPARE(g->currentIndex().row(), 1);
     db::Connection::setBusyTimeout(3000);
+}
+
+// Esc closes the cell editor, a second Esc gives up the row begun in the
+// new-row line: nothing is stored, and the next row typed is a row of its own.
+void TrackEntryTest::escapeGivesUpABegunRow() {
+    m_f->dir->exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('A');"
+                   "INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲) VALUES (1, '1', 'one')"_s);
+    openFor({});
+    db::BoundGrid *g = grid();
+    QCOMPARE(g->model()->rowCount(), 2);
+    g->setCurrentIndex(g->model()->index(1, 0));
+    press(u"2\tgiven up"_s);
+    QCOMPARE(g->model()->rowCount(), 3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(g, Qt::Key_Escape);
+    QCOMPARE(g->model()->rowCount(), 2);
+    g->setCurrentIndex(g->model()->index(1, 0));
+    press(u"2\ttwo\n\v"_s);
+    QCOMPARE(tracksOf(*m_f->dir, 1), u"1,one|2,two"_s);
+    QVERIFY(m_f->answers->shown().isEmpty());
 }
 
 void TrackEntryTest::anOpenCellIsStoredWhenTheWindowCloses_data() {
