@@ -189,6 +189,21 @@ QList<Action> browserActions() {
             b.sql.rows(u"SELECT * FROM 収録曲"_s, 1);
         },
         u"the album's row, the first row of the 7 other sources"_s);
+    // What one drag costs: the model fetches the next page of keys.
+    list << Action{
+        u"CD_TOURO: 全データ表示, one drag of the scroll bar to its end"_s,
+        Touro,
+        [](AppDriver &d) {
+            d.close(u"CD_WRITE"_s);
+            browserListingAll(d);
+        },
+        [](AppDriver &d) { return d.dragToEnd(Touro, u"DBGrid1"_s); },
+        nullptr,
+        [](BaselineContext &b) {
+            b.sql.rows(AllAlbums + u" WHERE アルバムID > 226"_s, SqlBaseline::Screen);
+            b.sql.rows(u"SELECT アルバムID FROM 音楽コレクション WHERE アルバムID > 256"_s, 256);
+        },
+        u"the last screen of the first page, the next page's keys"_s};
     // The target's worst case for memory: every album listed and scrolled through.
     list << Action{u"CD_TOURO: 全データ表示 scrolled to the last album"_s,
                    Touro,

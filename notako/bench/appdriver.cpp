@@ -140,6 +140,14 @@ QWidget *AppDriver::clickCell(const QString &formName, const QString &grid, int 
     return form(formName);
 }
 
+QWidget *AppDriver::dragToEnd(const QString &formName, const QString &grid) {
+    auto *view = qobject_cast<QTableView *>(control(formName, grid));
+    if (!view)
+        return nullptr;
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    return form(formName);
+}
+
 QWidget *AppDriver::scrollToEnd(const QString &formName, const QString &grid) {
     auto *view = qobject_cast<QTableView *>(control(formName, grid));
     if (!view)

@@ -46,6 +46,8 @@ public:
     QWidget *clickHeading(const QString &form, const QString &grid, int column);
     // A click on a grid's cell, which makes that row current.
     QWidget *clickCell(const QString &form, const QString &grid, int row, int column);
+    // One drag of a grid's scroll bar to its end, which fetches the next rows.
+    QWidget *dragToEnd(const QString &form, const QString &grid);
     // Drags a grid's scroll bar to the end until every row is fetched.
     QWidget *scrollToEnd(const QString &form, const QString &grid);
     // A plain top-level window, for a reference figure.
