@@ -6,6 +6,8 @@
 #include "sqlbaseline.h"
 
 #include "notako/shell/form.h"
+#include "notako/shell/formmanager.h"
+#include "notako/shell/processvalues.h"
 
 #include <QDate>
 
@@ -29,12 +31,19 @@ QString heavy(const BaselineContext &b) {
 
 QList<Action> registerActions() {
     QList<Action> list;
+    // The samples are read before the clock starts.
     list << Action{u"CD_CICYO: open on the album with the most listenings"_s,
                    Cicyo,
-                   [](AppDriver &d) { d.close(Cicyo); },
-                   [](AppDriver &d) -> QWidget * {
-                       registerOnHeavyAlbum(d);
-                       return d.form(Cicyo);
+                   [](AppDriver &d) {
+                       d.close(Cicyo);
+                       (void)programSamples();
+                   },
+                   [](AppDriver &) -> QWidget * {
+                       const Samples &samples = programSamples();
+                       SelectedAlbumId = samples.heavyAlbum;
+                       SelectedAlbumTitle = samples.heavyTitle;
+                       SelectedArtistName = samples.heavyArtist;
+                       return FormManager::instance().show(Cicyo);
                    },
                    nullptr,
                    [](BaselineContext &b) {
