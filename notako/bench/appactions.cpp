@@ -67,20 +67,19 @@ QList<Action> albumActions() {
                        b.sql.rows(u"SELECT * FROM 収録曲"_s, 1);
                    },
                    u"the first row of each of its 8 record sources"_s};
-    list << Action{u"CD_WRITE: 最後 (move to the last album)"_s,
-                   u"CD_WRITE"_s,
-                   [](AppDriver &d) {
-                       d.open(u"CD_WRITE"_s);
-                       d.click(u"CD_WRITE"_s, u"SSCommand1"_s);
-                       d.settle();
-                   },
-                   [](AppDriver &d) { return d.click(u"CD_WRITE"_s, u"SSCommand4"_s); },
-                   nullptr,
-                   [](BaselineContext &b) {
-                       b.sql.rows(AlbumColumns + u"WHERE アルバムID = "_s +
-                                  QString::number(b.albums));
-                   },
-                   u"the last album's row by its key"_s};
+    list << Action{
+        u"CD_WRITE: 最後 (move to the last album) on the form just opened"_s, u"CD_WRITE"_s,
+        // Each run on a form just opened: its first move to the
+        // end reads the keys it has not read yet.
+        [](AppDriver &d) {
+            d.close(u"CD_WRITE"_s);
+            d.open(u"CD_WRITE"_s);
+        },
+        [](AppDriver &d) { return d.click(u"CD_WRITE"_s, u"SSCommand4"_s); }, nullptr,
+        [](BaselineContext &b) {
+            b.sql.rows(AlbumColumns + u"WHERE アルバムID = "_s + QString::number(b.albums));
+        },
+        u"the last album's row by its key"_s};
     list << Action{u"CD_KYOKU: open (収録曲登録) on the last album"_s,
                    u"CD_KYOKU"_s,
                    [](AppDriver &d) {
