@@ -4,6 +4,7 @@
 #include "sqlbaseline.h"
 
 #include "notako/shell/form.h"
+#include "notako/shell/processvalues.h"
 #include "notako/shell/twips.h"
 
 #include <QSize>
@@ -23,11 +24,10 @@ void albumFormOnLast(AppDriver &d) {
     d.settle();
 }
 
-// The drop-down of a lookup combo, with its form open; the baseline is the
-// combo's distinct-values statement.
+} // namespace
+
 Action lookupRefresh(const QString &form, const QString &combo, const QString &column,
-                     const QString &table = u"音楽コレクション"_s,
-                     const QString &key = u"アルバムID"_s) {
+                     const QString &table, const QString &key) {
     const QString statement =
         u"SELECT DISTINCT %1.%2 FROM %1 WHERE 0 <= %3 "_s.arg(table, column, key);
     return {form + u": "_s + combo + u" ▼ ("_s + column + u')',
@@ -39,7 +39,7 @@ Action lookupRefresh(const QString &form, const QString &combo, const QString &c
             u"the DISTINCT statement, every row"_s};
 }
 
-QList<Action> makeActions() {
+QList<Action> albumActions() {
     QList<Action> list;
     // What any form's opening costs at least: a window of CD_WRITE's size.
     list << Action{u"reference: an empty window of CD_WRITE's size shown"_s,
@@ -67,20 +67,19 @@ QList<Action> makeActions() {
                        b.sql.rows(u"SELECT * FROM 収録曲"_s, 1);
                    },
                    u"the first row of each of its 8 record sources"_s};
-    list << Action{u"CD_WRITE: 最後 (move to the last album)"_s,
-                   u"CD_WRITE"_s,
-                   [](AppDriver &d) {
-                       d.open(u"CD_WRITE"_s);
-                       d.click(u"CD_WRITE"_s, u"SSCommand1"_s);
-                       d.settle();
-                   },
-                   [](AppDriver &d) { return d.click(u"CD_WRITE"_s, u"SSCommand4"_s); },
-                   nullptr,
-                   [](BaselineContext &b) {
-                       b.sql.rows(AlbumColumns + u"WHERE アルバムID = "_s +
-                                  QString::number(b.albums));
-                   },
-                   u"the last album's row by its key"_s};
+    list << Action{
+        u"CD_WRITE: 最後 (move to the last album) on the form just opened"_s, u"CD_WRITE"_s,
+        // Each run on a form just opened: its first move to the
+        // end reads the keys it has not read yet.
+        [](AppDriver &d) {
+            d.close(u"CD_WRITE"_s);
+            d.open(u"CD_WRITE"_s);
+        },
+        [](AppDriver &d) { return d.click(u"CD_WRITE"_s, u"SSCommand4"_s); }, nullptr,
+        [](BaselineContext &b) {
+            b.sql.rows(AlbumColumns + u"WHERE アルバムID = "_s + QString::number(b.albums));
+        },
+        u"the last album's row by its key"_s};
     list << Action{u"CD_KYOKU: open (収録曲登録) on the last album"_s,
                    u"CD_KYOKU"_s,
                    [](AppDriver &d) {
@@ -116,9 +115,38 @@ QList<Action> makeActions() {
     return list;
 }
 
-} // namespace
+Samples Samples::read(SqlBaseline &sql) {
+    const auto commonest = [&sql](const QString &column, const QString &table) {
+        return sql.text(u"SELECT %1 FROM %2 WHERE %1 IS NOT NULL GROUP BY %1 "
+                        u"ORDER BY COUNT(*) DESC, %1 LIMIT 1"_s.arg(column, table));
+    };
+    Samples samples;
+    samples.title = commonest(u"タイトル"_s, u"音楽コレクション"_s);
+    samples.reading = commonest(u"ｱｰﾃｨｽﾄﾒｲ"_s, u"音楽コレクション"_s);
+    samples.artist = commonest(u"アーティスト名"_s, u"音楽コレクション"_s);
+    samples.genre = commonest(u"ジャンル"_s, u"音楽コレクション"_s);
+    samples.track = commonest(u"収録曲"_s, u"収録曲"_s);
+    samples.year = sql.text(u"SELECT 日付ID FROM 視聴合計 WHERE 日付ID <> '総合' GROUP BY 日付ID "
+                            u"ORDER BY COUNT(*) DESC, 日付ID LIMIT 1"_s);
+    samples.heavyAlbum = sql.number(u"SELECT アルバムID FROM 視聴合計 WHERE 日付ID = '総合' "
+                                    u"ORDER BY 合計 DESC LIMIT 1"_s);
+    const QString album = QString::number(samples.heavyAlbum);
+    samples.heavyTitle =
+        sql.text(u"SELECT タイトル FROM 音楽コレクション WHERE アルバムID = "_s + album);
+    samples.heavyArtist =
+        sql.text(u"SELECT アーティスト名 FROM 音楽コレクション WHERE アルバムID = "_s + album);
+    return samples;
+}
+
+const Samples &programSamples() {
+    static const Samples samples = [] {
+        SqlBaseline sql(DatabasePath);
+        return Samples::read(sql);
+    }();
+    return samples;
+}
 
 const QList<Action> &actions() {
-    static const QList<Action> list = makeActions();
+    static const QList<Action> list = albumActions() + browseActions() + listeningActions();
     return list;
 }

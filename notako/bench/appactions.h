@@ -9,11 +9,24 @@ class AppDriver;
 class QWidget;
 class SqlBaseline;
 
+// What the actions search for, read once from the collection: the commonest
+// value of each criterion (the longest result, the worst case of a search).
+struct Samples {
+    QString title, reading, artist, genre; // of albums
+    QString track;                         // a track title
+    QString year;                          // the period key with the most totals
+    qint64 heavyAlbum = 0;                 // the album with the most listenings
+    QString heavyTitle, heavyArtist;
+    static Samples read(SqlBaseline &sql);
+};
+// The samples of the program's own file, read when first asked for (not timed).
+const Samples &programSamples();
+
 // What a baseline knows of the collection it runs on.
 struct BaselineContext {
     SqlBaseline &sql;
-    int albums;        // the generated albums are numbered 1 to albums
-    qint64 heavyAlbum; // the album with the most listenings
+    int albums; // the generated albums are numbered 1 to albums
+    Samples samples;
 };
 
 // One timed user action of the whole-program benchmark, and beside it the SQL
@@ -31,3 +44,13 @@ struct Action {
 
 // In the order they run: each may rely on the state the one before left.
 const QList<Action> &actions();
+
+// The parts of the table, by subsystem.
+QList<Action> albumActions();
+QList<Action> browseActions();
+QList<Action> listeningActions();
+// The drop-down of a lookup combo, with its form open, against the combo's
+// distinct-values statement.
+Action lookupRefresh(const QString &form, const QString &combo, const QString &column,
+                     const QString &table = QStringLiteral("音楽コレクション"),
+                     const QString &key = QStringLiteral("アルバムID"));

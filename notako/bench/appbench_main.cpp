@@ -18,6 +18,7 @@
 #include "sqlbaseline.h"
 
 #include "notako/db/databasefile.h"
+#include "notako/shell/backupcheck.h"
 #include "notako/shell/twips.h"
 
 #include <QApplication>
@@ -55,6 +56,10 @@ int startupChild(const QString &appDir, bool withBackup) {
     if (!(withBackup ? driver.start(appDir) : driver.startWithoutBackup(appDir)))
         return 1;
     say(u"shown"_s);
+    // The check of the backup copy goes on while the user works.
+    while (BackupCheck::isRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    say(u"checked"_s);
     return 0;
 }
 
@@ -81,6 +86,10 @@ int formsChild(const QString &appDir, int runs) {
     AppDriver driver;
     if (!driver.start(appDir))
         return 1;
+    // The actions are timed once the backup check has ended, as after the
+    // first seconds of work.
+    while (BackupCheck::isRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     say(u"peak-startup\t%1"_s.arg(ProcessMemory::peakKiB()));
     const QList<Action> &list = actions();
     for (int i = 0; i < list.size(); ++i) {
@@ -117,20 +126,24 @@ QProcessEnvironment childEnvironment() {
     return environment;
 }
 
-// Milliseconds from the start of a child until it says "shown", or -1.
-double timeChild(const QStringList &arguments) {
+// Milliseconds from the start of a child until it says each of `marks`
+// ("shown", "checked"), or -1 for a mark it never said.
+QList<double> timeChild(const QStringList &arguments,
+                        const QList<QByteArray> &marks = {QByteArrayLiteral("shown")}) {
     QProcess child;
     child.setProcessEnvironment(childEnvironment());
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
     child.start(QCoreApplication::applicationFilePath(), arguments);
-    double ms = -1;
-    while (child.waitForReadyRead(60000)) {
-        if (child.readAll().contains("shown")) {
-            ms = double(timer.nsecsElapsed()) / 1e6;
-            break;
-        }
+    QList<double> ms(marks.size(), -1);
+    QByteArray said;
+    qsizetype next = 0;
+    while (next < marks.size() && child.waitForReadyRead(60000)) {
+        said += child.readAll();
+        const double now = double(timer.nsecsElapsed()) / 1e6;
+        while (next < marks.size() && said.contains(marks.at(next)))
+            ms[next++] = now;
     }
     child.waitForFinished(60000);
     return ms;
@@ -165,32 +178,43 @@ bool runScale(const QString &dir, int albums, int runs, quint64 seed, BenchRepor
     ScaleResult &scale = report.addScale(albums, QFileInfo(database).size());
 
     std::fprintf(stderr, "%d albums: start-up ...\n", albums);
-    QList<double> startup, copyAndWindow, withoutBackup;
+    QList<double> startup, checked, copyAndWindow, withoutBackup;
     for (int run = 0; run < runs; ++run) {
-        startup << timeChild({u"--child-startup"_s, appDir});
-        copyAndWindow << timeChild({u"--child-startup-baseline"_s, appDir});
-        withoutBackup << timeChild({u"--child-startup-without-backup"_s, appDir});
+        const QList<double> marks = timeChild({u"--child-startup"_s, appDir}, {"shown", "checked"});
+        startup << marks.at(0);
+        checked << marks.at(1);
+        copyAndWindow << timeChild({u"--child-startup-baseline"_s, appDir}).at(0);
+        withoutBackup << timeChild({u"--child-startup-without-backup"_s, appDir}).at(0);
     }
     // The start-up child's memory is not reported; see the forms session's.
     scale.add(u"start-up to the main menu shown"_s, startup, copyAndWindow,
               u"copy of the file + an empty window"_s, Target::Startup);
-    // Where the start-up's time goes: its backup beside a plain copy.
-    QList<double> backup, copy;
+    // Where the start-up's time goes: its copy beside a plain copy, and the
+    // check that follows on a worker thread beside a plain integrity check.
+    QList<double> copying, copy, check;
     const QString backupDir = appDir + u"/Back Up"_s;
+    const QString plainCopy = backupDir + u"/copy.mdb"_s;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        (void)DatabaseFile::backup(database, backupDir + u"/ONBAKO.mdb"_s);
-        backup << double(timer.nsecsElapsed()) / 1e6;
+        QString temporary;
+        (void)DatabaseFile::copyToTemporary(database, backupDir + u"/ONBAKO.mdb"_s, &temporary);
+        copying << double(timer.nsecsElapsed()) / 1e6;
+        QFile::remove(temporary);
+        QFile::remove(plainCopy);
         timer.restart();
-        QFile::remove(backupDir + u"/copy.mdb"_s);
-        QFile::copy(database, backupDir + u"/copy.mdb"_s);
+        QFile::copy(database, plainCopy);
         copy << double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        SqlBaseline(plainCopy).rows(u"PRAGMA integrity_check"_s);
+        check << copy.last() + double(timer.nsecsElapsed()) / 1e6;
     }
-    QFile::remove(backupDir + u"/copy.mdb"_s);
-    scale.add(u"  of which the start-up backup (DatabaseFile::backup)"_s, backup, copy,
+    QFile::remove(plainCopy);
+    scale.add(u"  of which the copy (DatabaseFile::copyToTemporary)"_s, copying, copy,
               u"a plain copy of the file"_s, Target::Startup);
     scale.add(u"  the start-up without its backup"_s, withoutBackup, {}, u"—"_s, Target::Reference);
+    scale.add(u"the backup checked on its worker thread (from the start)"_s, checked, check,
+              u"a plain copy + PRAGMA integrity_check of it"_s, Target::Reference);
 
     std::fprintf(stderr, "%d albums: forms ...\n", albums);
     QProcess forms;
@@ -205,9 +229,7 @@ bool runScale(const QString &dir, int albums, int runs, quint64 seed, BenchRepor
 
     // The baselines, after the session, on the same file.
     SqlBaseline sql(database);
-    BaselineContext context{sql, albums, 0};
-    context.heavyAlbum = sql.number(u"SELECT アルバムID FROM 視聴合計 WHERE 日付ID = '総合' "
-                                    u"ORDER BY 合計 DESC LIMIT 1"_s);
+    BaselineContext context{sql, albums, Samples::read(sql)};
     const QList<Action> &list = actions();
     for (const QByteArray &line : forms.readAllStandardOutput().split('\n')) {
         const QStringList fields = QString::fromUtf8(line).split(u'\t');

@@ -2,6 +2,7 @@
 
 #include "notako/allforms.h"
 #include "notako/shell/formmanager.h"
+#include "notako/shell/processvalues.h"
 #include "notako/shell/shellforms.h"
 #include "notako/shell/startup.h"
 
@@ -128,6 +129,25 @@ QWidget *AppDriver::clickHeading(const QString &formName, const QString &grid, i
     return form(formName);
 }
 
+QWidget *AppDriver::clickCell(const QString &formName, const QString &grid, int row, int column) {
+    auto *view = qobject_cast<QTableView *>(control(formName, grid));
+    if (!view)
+        return nullptr;
+    const QRect cell = view->visualRect(view->model()->index(row, column));
+    if (!cell.isValid())
+        return nullptr;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    return form(formName);
+}
+
+QWidget *AppDriver::dragToEnd(const QString &formName, const QString &grid) {
+    auto *view = qobject_cast<QTableView *>(control(formName, grid));
+    if (!view)
+        return nullptr;
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    return form(formName);
+}
+
 QWidget *AppDriver::scrollToEnd(const QString &formName, const QString &grid) {
     auto *view = qobject_cast<QTableView *>(control(formName, grid));
     if (!view)
@@ -169,6 +189,14 @@ void AppDriver::typeInto(const QString &formName, const QString &box, const QStr
     QInputMethodEvent commit;
     commit.setCommitString(text);
     QApplication::sendEvent(target, &commit);
+}
+
+Form *AppDriver::openOnAlbum(const QString &name, qint64 album, const QString &title,
+                             const QString &artist) {
+    SelectedAlbumId = album;
+    SelectedAlbumTitle = title;
+    SelectedArtistName = artist;
+    return open(name);
 }
 
 bool AppDriver::waitPainted(QWidget *window, int timeoutMs) {

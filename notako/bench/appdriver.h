@@ -44,6 +44,10 @@ public:
     void closeDropDown();
     // A click in the middle of a grid's column heading.
     QWidget *clickHeading(const QString &form, const QString &grid, int column);
+    // A click on a grid's cell, which makes that row current.
+    QWidget *clickCell(const QString &form, const QString &grid, int row, int column);
+    // One drag of a grid's scroll bar to its end, which fetches the next rows.
+    QWidget *dragToEnd(const QString &form, const QString &grid);
     // Drags a grid's scroll bar to the end until every row is fetched.
     QWidget *scrollToEnd(const QString &form, const QString &grid);
     // A plain top-level window, for a reference figure.
@@ -51,6 +55,9 @@ public:
     void closeEmptyWindow();
     // Replaces the text of a box or a combo as the user types it.
     void typeInto(const QString &form, const QString &box, const QString &text);
+    // Shows a form after setting the album it is handed, as the browser does.
+    Form *openOnAlbum(const QString &form, qint64 album, const QString &title,
+                      const QString &artist);
 
     // Milliseconds from the start of `action` until the window it returns has
     // repainted, or a negative value with the reason in `note`.

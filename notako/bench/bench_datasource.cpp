@@ -63,7 +63,7 @@ int main(int argc, char *argv[]) {
     };
     std::unique_ptr<db::DataSource> keep;
     measure("open the connection (first data source)", [&] { keep = source(u"視聴合計"_s); });
-    measure("album form: all 100,000 albums (keys read at once)", [&] {
+    measure("album form: all 100,000 albums (the first page of keys)", [&] {
         keep =
             source(u"SELECT アルバムID,タイトル,ｱｰﾃｨｽﾄﾒｲ,アーティスト名,ジャンル,レーベル,"
                    u"リリース日,収録メディア,収録曲数,購入日,購入価格,備考 FROM 音楽コレクション "
@@ -116,8 +116,9 @@ int main(int argc, char *argv[]) {
                            u"SELECT DISTINCT 音楽コレクション.ジャンル FROM 音楽コレクション "
                            u"WHERE 0 <= アルバムID "_s);
     });
-    measure("lookup combo: distinct genres at the drop-down", [&] { combo.lookupRefresh(); });
-    measure("lookup combo: distinct titles (100,000) at the drop-down", [&] {
+    measure("lookup combo: distinct genres at the drop-down (first page)",
+            [&] { combo.lookupRefresh(); });
+    measure("lookup combo: distinct titles at the drop-down (first page)", [&] {
         rows->setRecordSource(u"SELECT DISTINCT 音楽コレクション.タイトル FROM 音楽コレクション "
                               u"WHERE 0 <= アルバムID "_s);
         (void)rows->refresh();

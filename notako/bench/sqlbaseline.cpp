@@ -20,18 +20,26 @@ SqlBaseline::~SqlBaseline() {
     sqlite3_close(m_handle);
 }
 
-int SqlBaseline::rows(const QString &sql, int limit, const QVariantList &parameters) {
+sqlite3_stmt *SqlBaseline::prepare(const QString &sql, const QVariantList &parameters) {
     sqlite3_stmt *statement = nullptr;
-    if (!ok() || sqlite3_prepare_v2(m_handle, sql.toUtf8().constData(), -1, &statement, nullptr) !=
-                     SQLITE_OK) {
-        if (ok())
-            m_error = QString::fromUtf8(sqlite3_errmsg(m_handle)) + u": "_s + sql;
-        return 0;
+    if (!ok())
+        return nullptr;
+    if (sqlite3_prepare_v2(m_handle, sql.toUtf8().constData(), -1, &statement, nullptr) !=
+        SQLITE_OK) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_handle)) + u": "_s + sql;
+        return nullptr;
     }
     for (int i = 0; i < parameters.size(); ++i) {
         const QByteArray text = parameters.at(i).toString().toUtf8();
         sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
     }
+    return statement;
+}
+
+int SqlBaseline::rows(const QString &sql, int limit, const QVariantList &parameters) {
+    sqlite3_stmt *statement = prepare(sql, parameters);
+    if (!statement)
+        return 0;
     int read = 0;
     const int columns = sqlite3_column_count(statement);
     while ((limit < 0 || read < limit) && sqlite3_step(statement) == SQLITE_ROW) {
@@ -52,14 +60,21 @@ void SqlBaseline::exec(const QString &sql) {
     }
 }
 
-qint64 SqlBaseline::number(const QString &sql) {
-    sqlite3_stmt *statement = nullptr;
+qint64 SqlBaseline::number(const QString &sql, const QVariantList &parameters) {
+    sqlite3_stmt *statement = prepare(sql, parameters);
     qint64 value = 0;
-    if (ok() &&
-        sqlite3_prepare_v2(m_handle, sql.toUtf8().constData(), -1, &statement, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
+    if (statement && sqlite3_step(statement) == SQLITE_ROW)
         value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+QString SqlBaseline::text(const QString &sql, const QVariantList &parameters) {
+    sqlite3_stmt *statement = prepare(sql, parameters);
+    QString value;
+    if (statement && sqlite3_step(statement) == SQLITE_ROW)
+        value =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
     sqlite3_finalize(statement);
     return value;
 }

@@ -4,6 +4,7 @@
 #include <QVariantList>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The benchmark's baseline: the SQL behind an action, run through the SQLite C
 // API on the same file, with nothing of ours in between. No window can beat it.
@@ -23,13 +24,16 @@ public:
     int rows(const QString &sql, int limit = -1, const QVariantList &parameters = {});
     // Runs a statement that returns no rows, committed on its own.
     void exec(const QString &sql);
-    // The first value of a query as a number.
-    qint64 number(const QString &sql);
+    // The first value of a query with text parameters, as a number or text.
+    qint64 number(const QString &sql, const QVariantList &parameters = {});
+    QString text(const QString &sql, const QVariantList &parameters = {});
 
     // The first screenful of a grid or a form.
     static constexpr int Screen = 30;
 
 private:
+    sqlite3_stmt *prepare(const QString &sql, const QVariantList &parameters);
+
     sqlite3 *m_handle = nullptr;
     QString m_error;
 };

@@ -54,11 +54,14 @@ struct KeysetReader {
 };
 
 // A one-column DISTINCT list, read a page at a time in the column's order.
+// Through an index that leads with the column, each statement gives one value
+// (a seek); otherwise a page of them.
 struct DistinctPages {
-    QString firstPage; // the statement for the first page
+    QString firstPage; // the statement for the first page (or value)
     QString nextPage;  // the same, for the values after ?1
     QString afterNull; // the same, after a first page that ended on no value
     QVariant last;     // the last value read
+    bool stepwise = false;
 };
 
 } // namespace detail
@@ -174,7 +177,9 @@ struct DataSource::Impl {
     Status loadKeysetPage(int limit);
     // A one-column DISTINCT statement over one table is read in pages.
     bool usePages(const QString &statement);
+    QString leadingIndex(const QString &table, const QString &column) const;
     Status loadPage(int limit);
+    Status loadStepwisePage(int limit);
     // The value as the column stores it: whole numbers for INTEGER columns.
     Result<QVariant> storedValue(int column, const QVariant &value) const;
     void noteCached(const Member &member) const;

@@ -462,19 +462,43 @@ bool DataSource::Impl::usePages(const QString &statement) {
     if (fields.size() != 1 || !match.hasMatch() || other.match(statement).hasMatch())
         return false;
     const QString column = match.captured(1);
-    const QString from = u"SELECT DISTINCT %1 FROM %2 "_s.arg(column, match.captured(2));
+    const QString table = match.captured(2);
     const QString where = match.captured(3).trimmed();
     const QString condition = where.isEmpty() ? QString() : u"(%1) AND "_s.arg(where);
-    const QString tail = u" ORDER BY %1 LIMIT %2"_s.arg(column).arg(PageSize);
+    // A column that leads an index is listed a value at a time, each found by
+    // a seek: a list of a few values over many rows does not read every row.
+    const QString index = leadingIndex(table, column.mid(column.lastIndexOf(u'.') + 1));
+    const bool stepwise = !index.isEmpty();
+    const QString from = stepwise
+                             ? u"SELECT %1 FROM %2 INDEXED BY \"%3\" "_s.arg(column, table, index)
+                             : u"SELECT DISTINCT %1 FROM %2 "_s.arg(column, table);
+    const QString tail = u" ORDER BY %1 LIMIT %2"_s.arg(column).arg(stepwise ? 1 : PageSize);
     pages = DistinctPages{from + (where.isEmpty() ? QString() : u"WHERE "_s + where) + tail,
                           from + u"WHERE "_s + condition + column + u" > ?1"_s + tail,
                           from + u"WHERE "_s + condition + column + u" IS NOT NULL"_s + tail,
-                          {}};
+                          {},
+                          stepwise};
     return true;
+}
+
+// An index of `table` whose first column is `column`, whole and in the
+// column's own collation; empty when there is none.
+QString DataSource::Impl::leadingIndex(const QString &table, const QString &column) const {
+    Statement find;
+    if (!find.prepare(*connection,
+                      u"SELECT l.name FROM pragma_index_list(?1) AS l, pragma_index_xinfo(l.name) "
+                      u"AS i WHERE i.seqno = 0 AND i.name = ?2 AND l.partial = 0 AND "
+                      u"i.coll = 'BINARY' ORDER BY l.name LIMIT 1"_s) ||
+        !find.bind({table, column}) || find.step() != SQLITE_ROW)
+        return QString();
+    const QString name = find.column(0).toString();
+    return name.contains(u'"') ? QString() : name;
 }
 
 // The next page of a DISTINCT list; every page when limit is 0.
 Status DataSource::Impl::loadPage(int limit) {
+    if (pages->stepwise)
+        return loadStepwisePage(limit);
     do {
         const bool first = front.empty();
         Statement page;
@@ -499,6 +523,44 @@ Status DataSource::Impl::loadPage(int limit) {
             return connection->failure(rc);
         if (loaded < PageSize)
             complete = true;
+    } while (limit == 0 && !complete);
+    return Status::success();
+}
+
+// The same a value at a time, each the first one after the last read.
+Status DataSource::Impl::loadStepwisePage(int limit) {
+    Statement next;
+    if (Status status = next.prepare(*connection, pages->nextPage); !status)
+        return status;
+    do {
+        int loaded = 0;
+        while (!complete && loaded < PageSize) {
+            Statement once;
+            const bool first = front.empty();
+            Statement *step = &next;
+            if (first || pages->last.isNull()) {
+                if (Status status =
+                        once.prepare(*connection, first ? pages->firstPage : pages->afterNull);
+                    !status)
+                    return status;
+                step = &once;
+            } else if (Status status = next.bind(1, pages->last); !status) {
+                return status;
+            }
+            const int rc = step->step();
+            if (rc == SQLITE_DONE) {
+                complete = true;
+                break;
+            }
+            if (rc != SQLITE_ROW)
+                return connection->failure(rc);
+            Member member;
+            member.values << step->column(0);
+            pages->last = member.values.at(0);
+            front.push_back(std::move(member));
+            (void)step->reset();
+            ++loaded;
+        }
     } while (limit == 0 && !complete);
     return Status::success();
 }

@@ -48,6 +48,8 @@ private slots:
     void boundComboEditsItsField();
     void longDistinctListsComeInPages();
     void aRefreshedListPutsNoValueIntoTheEditArea();
+    void distinctListsHoldTheSameWithOrWithoutAnIndex_data();
+    void distinctListsHoldTheSameWithOrWithoutAnIndex();
 
     void gridModelsAreConsistent();
     void gridAndSourceShareTheCurrentRow();
@@ -329,6 +331,42 @@ void ControlsTest::aRefreshedListPutsNoValueIntoTheEditArea() {
     combo.setEditText(u"typed"_s);
     QVERIFY(rows.refresh());
     QCOMPARE(combo.currentText(), u"typed"_s);
+}
+
+// Through an index the list steps from value to value; without one (備考) it
+// reads the rows. Either way it holds what DISTINCT gives, in the column's
+// order: no value first, numbers before text, rows outside the condition left out.
+void ControlsTest::distinctListsHoldTheSameWithOrWithoutAnIndex_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("condition");
+    QTest::newRow("indexed, every row") << u"ジャンル"_s << u"0 <= アルバムID"_s;
+    QTest::newRow("indexed, some rows") << u"ジャンル"_s << u"アルバムID % 3 = 1"_s;
+    QTest::newRow("not indexed") << u"備考"_s << u"0 <= アルバムID"_s;
+}
+
+void ControlsTest::distinctListsHoldTheSameWithOrWithoutAnIndex() {
+    QFETCH(QString, column);
+    QFETCH(QString, condition);
+    m_dir->exec(
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO 音楽コレクション (%1) SELECT CASE WHEN i % 50 = 0 THEN NULL "
+        "WHEN i % 9 = 0 THEN i % 40 ELSE printf('v%04d', i % 1000) END FROM n"_s.arg(column));
+    auto rows = openSource(*m_dir, u"音楽コレクション"_s);
+    db::LookupCombo combo(u"DBCombo3"_s);
+    combo.setRowSource(rows.get(), column,
+                       u"SELECT DISTINCT 音楽コレクション.%1 FROM 音楽コレクション WHERE %2 "_s.arg(
+                           column, condition));
+    combo.showPopup();
+    while (combo.model()->canFetchMore({}))
+        combo.model()->fetchMore({});
+    combo.hidePopup();
+    QStringList expected = m_dir
+                               ->column(u"SELECT DISTINCT %1 FROM 音楽コレクション WHERE %2 "
+                                        "ORDER BY %1"_s.arg(column, condition))
+                               .split(u'|');
+    expected.replaceInStrings(u"<null>"_s, QString());
+    QVERIFY(expected.size() > 256); // more than one page
+    QCOMPARE(listOf(combo), expected);
 }
 
 QTEST_MAIN(ControlsTest)
