@@ -123,8 +123,8 @@ void CD_KYOKU::fillAlbumNumber(bool typing) {
 }
 
 void CD_KYOKU::save() {
-    if (!Data1->saveBoundControls())
-        MessageBox::show(AlbumTexts::saveFailed(), MessageBox::ExclamationOk);
+    if (db::Status saved = Data1->saveBoundControls(); !saved)
+        MessageBox::show(AlbumTexts::saveFailed(saved), MessageBox::ExclamationOk);
 }
 
 void CD_KYOKU::remove() {
