@@ -6,6 +6,7 @@
 #include "notako/shell/processvalues.h"
 #include "notako/shell/shellforms.h"
 #include "notako/shell/startup.h"
+#include "notako/testkit/datasources.h"
 #include "notako/testkit/testappdir.h"
 
 #include <QApplication>
@@ -22,22 +23,6 @@ namespace {
 
 QString backupOf(const TestAppDir &app) {
     return QDir(app.filePath(u"Back Up"_s)).filePath(u"ONBAKO.mdb"_s);
-}
-
-// A query on any database file, through a connection of its own.
-QString scalarIn(const QString &path, const QString &sql) {
-    sqlite3 *handle = nullptr;
-    QString value;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY,
-                        nullptr) == SQLITE_OK) {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(handle);
-    return value;
 }
 
 void addAlbum(const TestAppDir &app, const QString &title) {

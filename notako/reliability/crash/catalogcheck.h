@@ -1,0 +1,12 @@
+#pragma once
+
+#include "report.h"
+
+#include <QStringList>
+
+// Checks a catalogue file against the writing child's report. Empty when all
+// holds: PRAGMA integrity_check is "ok"; every album, saved value, track and
+// listening reported is stored (a saved value may since have been replaced by
+// one the child tried after it); every total agrees with the listening log.
+// A copy (the backup) is read as it lies, so checking it leaves nothing beside it.
+QStringList checkCatalogue(const QString &path, const QList<QStringList> &report, bool asCopy);
