@@ -255,8 +255,10 @@ db::Status DatabaseFile::copyToTemporary(const QString &source, const QString &t
         removeCopy(*copyPath);
         return status;
     }
-    // A copy, so it keeps the database's permissions, not the temporary file's.
-    QFile::setPermissions(*copyPath, QFileInfo(source).permissions());
+    // A copy, so it keeps the database's permissions, not the temporary file's;
+    // but its owner may always write it: a backup made read-only from a
+    // read-only database could never be replaced, and no later start would work.
+    QFile::setPermissions(*copyPath, QFileInfo(source).permissions() | QFileDevice::WriteOwner);
     return db::Status::success();
 }
 
