@@ -64,7 +64,8 @@ private slots:
     void damagedWhileInUse();
 
 private:
-    static StartAndSave run(const QString &app, const QStringList &options, bool *ok);
+    // Runs the child to its end; a null output when it crashed or hung.
+    static StartAndSave run(QStringList command, QByteArray *output);
     // Shell script around the child: $1 program directory, $2 this
     // executable, $3 the directory the results are copied to.
     static QString wrapperFor(const QString &mount);
@@ -167,7 +168,6 @@ void DamagedFilesTest::oddFiles() {
         chownAll(database, Nobody);
     }
 
-    QProcess child;
     QStringList command;
     if (runAs == u"nobody")
         command << u"setpriv"_s << u"--reuid=65534"_s << u"--regid=65534"_s << u"--clear-groups"_s;
@@ -177,12 +177,9 @@ void DamagedFilesTest::oddFiles() {
         command << u"unshare"_s << u"-m"_s << u"--propagation"_s << u"private"_s << u"sh"_s
                 << u"-c"_s << wrapperFor(mount) << u"sh"_s << app
                 << QCoreApplication::applicationFilePath() << files;
-    child.start(command.takeFirst(), command);
-    QVERIFY(child.waitForFinished(60000));
-    const QByteArray output = child.readAllStandardOutput();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             qPrintable(QString::fromLocal8Bit(output + child.readAllStandardError())));
-    const StartAndSave seen = StartAndSave::parse(output);
+    QByteArray output;
+    const StartAndSave seen = run(command, &output);
+    QVERIFY2(!output.isNull(), "the child crashed");
 
     // The start: one clear message, or none.
     const QStringList &atStart = seen.boxes[0];
@@ -206,9 +203,15 @@ void DamagedFilesTest::oddFiles() {
     QCOMPARE(QDir(QFileInfo(backup).path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{u"ONBAKO.mdb"_s});
 
-    // In use: the save is stored, or says why not and keeps what was typed.
     if (start != u"ok")
         return;
+    // The next start works as this one did: nothing the start left stands in its way.
+    QByteArray again;
+    const StartAndSave next = run(command, &again);
+    QVERIFY2(next.started && next.boxes[0].isEmpty(), again.constData());
+    QVERIFY(DatabaseFile::checkSound(backup).ok());
+
+    // In use: the save is stored, or says why not and keeps what was typed.
     QCOMPARE(seen.title, u"新しい題名"_s);
     const QString stored =
         scalarIn(database, u"SELECT タイトル FROM 音楽コレクション WHERE アルバムID = 1"_s);
@@ -228,15 +231,16 @@ void DamagedFilesTest::oddFiles() {
     }
 }
 
-StartAndSave DamagedFilesTest::run(const QString &app, const QStringList &options, bool *ok) {
+StartAndSave DamagedFilesTest::run(QStringList command, QByteArray *output) {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), QStringList{u"--child"_s, app} + options);
+    child.start(command.takeFirst(), command);
     const bool finished = child.waitForFinished(60000);
-    const QByteArray output = child.readAllStandardOutput();
-    *ok = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-    if (!*ok)
-        qWarning("%s %s", output.constData(), child.readAllStandardError().constData());
-    return StartAndSave::parse(output);
+    *output = child.readAllStandardOutput();
+    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        qWarning("%s %s", output->constData(), child.readAllStandardError().constData());
+        *output = QByteArray();
+    }
+    return StartAndSave::parse(*output);
 }
 
 // The file is overwritten under the open form: whatever the save then does, no
@@ -258,9 +262,10 @@ void DamagedFilesTest::damagedWhileInUse() {
                  SQLITE_OK);
         sqlite3_close(handle);
     }
-    bool ok = false;
-    const StartAndSave first = run(app.path(), {u"--damage"_s}, &ok);
-    QVERIFY(ok);
+    const QStringList child = {QCoreApplication::applicationFilePath(), u"--child"_s, app.path()};
+    QByteArray output;
+    const StartAndSave first = run(child + QStringList{u"--damage"_s}, &output);
+    QVERIFY(!output.isNull());
     QVERIFY(first.started);
     QVERIFY(first.boxes[0].isEmpty());
     for (const QString &box : first.boxes[1])
@@ -268,8 +273,8 @@ void DamagedFilesTest::damagedWhileInUse() {
     QVERIFY(DatabaseFile::checkSound(backup).ok());
     const QByteArray madeByTheFirst = readAll(backup);
 
-    const StartAndSave second = run(app.path(), {}, &ok);
-    QVERIFY(ok);
+    const StartAndSave second = run(child, &output);
+    QVERIFY(!output.isNull());
     const bool refused =
         !second.started && second.boxes[0] == QStringList{Startup::failureMessage()};
     const bool toldDamaged =
