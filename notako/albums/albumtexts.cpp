@@ -20,6 +20,11 @@ QString AlbumTexts::addFailed(const db::Status &why) {
     return withReason(u"正常に追加出来なかったので\r\nもう一度やり直して下さい。"_s, why);
 }
 
+QString AlbumTexts::notLoaded(const db::Status &why) {
+    return u"データを読み込めませんでした。\r\n"_s + why.message() +
+           u"\r\nこの画面を閉じてから、もう一度開いて下さい。"_s;
+}
+
 QString AlbumTexts::placeholder() {
     return u"---"_s;
 }

@@ -14,6 +14,9 @@ namespace AlbumTexts {
 QString saveFailed(const db::Status &why = db::Status::success());
 // Adding an album (with its placeholder track) did not go through; the reason follows.
 QString addFailed(const db::Status &why = db::Status::success());
+// The form could not read its data when it opened (another program keeps the
+// file locked); the reason follows, then what to do.
+QString notLoaded(const db::Status &why);
 // The text written into each text column of an album's placeholder track.
 QString placeholder();
 

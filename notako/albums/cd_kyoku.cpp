@@ -97,7 +97,8 @@ void CD_KYOKU::loadHandler() {
         u"SELECT 収録曲.アルバムID,収録曲.曲順,収録曲.収録曲,収録曲.コメント FROM "
         u"収録曲 WHERE アルバムID = "_s +
         album);
-    (void)Data1->refresh();
+    if (db::Status opened = Data1->refresh(); opened.kind() == db::Status::Kind::Busy)
+        MessageBox::show(AlbumTexts::notLoaded(opened), MessageBox::ExclamationOk);
     if (m_album.isEmpty())
         DBGrid1->sourceModel()->setAllowAddNew(false);
     DBGrid1->setFocus();

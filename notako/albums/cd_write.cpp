@@ -209,8 +209,14 @@ void CD_WRITE::loadHandler() {
             : u"WHERE アルバムID >=0 "_s;
     Data1->setRecordSource(AlbumColumns + condition);
     // The other sources open their design record sources once the form is loaded.
-    for (db::DataSource *source : std::as_const(m_sources))
-        (void)source->refresh();
+    // All read the one file: when another program keeps it locked, the first
+    // that waits in vain says so, and the others do not wait for the same lock.
+    for (db::DataSource *source : std::as_const(m_sources)) {
+        if (db::Status opened = source->refresh(); opened.kind() == db::Status::Kind::Busy) {
+            MessageBox::show(AlbumTexts::notLoaded(opened), MessageBox::ExclamationOk);
+            return;
+        }
+    }
 }
 
 void CD_WRITE::activationCheck() {
