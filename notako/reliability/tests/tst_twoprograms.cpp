@@ -51,6 +51,7 @@ private slots:
     void albumFormWaitsThenKeepsTheTyping();
     void trackGridWaitsThenKeepsTheTyping_data();
     void trackGridWaitsThenKeepsTheTyping();
+    void albumFormOpenedUnderAnExclusiveLock();
 
 private:
     // Takes the lock in the other program; with releaseAfterMs > 0 the other
@@ -183,6 +184,35 @@ void TwoProgramsTest::trackGridWaitsThenKeepsTheTyping() {
     QCOMPARE(m_f->dir->column(u"SELECT 曲順 || ',' || 収録曲 || ',' || コメント FROM 収録曲 "
                               u"ORDER BY ID"_s),
              newRow ? u"1,前,前|2,新曲,注"_s : u"1,曲名,前"_s);
+}
+
+// Before NOTAKO has the file open it is in rollback mode, where an exclusive
+// lock keeps even readers out: the album form cannot read its albums. It
+// waits once, not once for each of its eight data sources, and says why.
+void TwoProgramsTest::albumFormOpenedUnderAnExclusiveLock() {
+    OtherProgram other(m_f->dir->databasePath());
+    QVERIFY(other.run(u"BEGIN EXCLUSIVE;"_s));
+    QElapsedTimer waited;
+    waited.start();
+    m_f->show(Write);
+    QVERIFY2(waited.elapsed() < 4 * BusyTimeoutMs, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(m_f->answers->shown().size(), 1);
+    QVERIFY(toldRightly(m_f->answers->shown(), true));
+    QVERIFY(m_f->answers->shown().first().text.startsWith(u"データを読み込めませんでした。"_s));
+    // Typing into the empty form is not stored; closing says so before it goes.
+    FormDriving::replaceText(m_f->child<QLineEdit>(Write, u"Text1"_s), u"題名"_s);
+    QVERIFY(other.run(u"ROLLBACK;"_s));
+    m_f->answers->clear();
+    m_f->answers->queue(MessageBox::Answer::Yes);
+    m_f->click(Write, u"SSCommand7"_s);
+    QVERIFY(!FormManager::instance().isLoaded(Write));
+    // Opened again once the other program is done, it works as ever.
+    m_f->show(Write);
+    FormDriving::replaceText(m_f->child<QLineEdit>(Write, u"Text1"_s), u"題名"_s);
+    m_f->answers->clear();
+    m_f->click(Write, u"SSCommand8"_s);
+    QVERIFY(m_f->answers->shown().isEmpty());
+    QCOMPARE(m_f->dir->scalar(u"SELECT タイトル FROM 音楽コレクション"_s), u"題名"_s);
 }
 
 QTEST_MAIN(TwoProgramsTest)
