@@ -67,7 +67,8 @@ struct FieldState {
 
 } // namespace
 
-QStringList checkCatalogue(const QString &path, const QList<QStringList> &report, bool asCopy) {
+QStringList checkCatalogue(const QString &path, const QList<QStringList> &report, bool asCopy,
+                           qsizetype required) {
     Reader db(path, asCopy);
     if (!db.error().isEmpty())
         return {db.error()};
@@ -84,8 +85,13 @@ QStringList checkCatalogue(const QString &path, const QList<QStringList> &report
                       u"メモ = ?"_s},
     };
     QHash<QString, FieldState> fields; // album \t column
-    for (const QStringList &line : report) {
-        const QString &kind = line.value(0);
+    for (qsizetype i = 0; i < report.size(); ++i) {
+        const QStringList &line = report.at(i);
+        const QString kind = line.value(0);
+        if (required >= 0 && i >= required) {
+            if (kind != u"try")
+                continue; // written after the copy, or later: not required
+        }
         if (kind == u"box") {
             problems << u"the writer was shown: "_s + line.value(1);
         } else if (kind == u"album") {

@@ -33,6 +33,7 @@ struct Figures {
     int killsInsideASave = 0; // between a "try" line and its "field" line
     int startupKills = 0;
     int startups = 0;
+    int startsBesideTheWriter = 0; // a second NOTAKO starting while the first writes
     int problems = 0;
     qint64 albums = 0, fields = 0, tracks = 0, listenings = 0;
 };
@@ -74,7 +75,7 @@ public:
         problems(u"after kill %1"_s.arg(number), checkCatalogue(database(), report, false));
         if (m_random.bounded(4) == 0)
             killStartup(number);
-        fullStartup(number, report);
+        (void)fullStartup(number, report);
     }
 
     void count() {
@@ -112,6 +113,8 @@ private:
                      {u"the writer did not start: "_s +
                       QString::fromLocal8Bit(writer.readAllStandardError())});
         } else {
+            if (m_random.bounded(4) == 0)
+                startBesideTheWriter(number);
             QThread::msleep(m_random.bounded(400));
         }
         if (!kill(writer))
@@ -138,29 +141,47 @@ private:
                      {u"backup unsound: "_s + sound.message()});
     }
 
-    void fullStartup(int number, const QList<QStringList> &report) {
-        const QString when = u"start after kill %1"_s.arg(number);
+    // A second NOTAKO starts while the writer goes on: its backup is sound and
+    // holds every write reported before it started.
+    void startBesideTheWriter(int number) {
+        const qsizetype before = Report::read(m_report).size();
+        if (fullStartup(u"start beside the writer before kill %1"_s.arg(number), before, false))
+            ++m_figures.startsBesideTheWriter;
+    }
+
+    bool fullStartup(int number, const QList<QStringList> &report) {
+        if (!fullStartup(u"start after kill %1"_s.arg(number), report.size(), true))
+            return false;
+        ++m_figures.startups;
+        return true;
+    }
+
+    // False when the start itself failed. Alone on the file, it also leaves
+    // nothing beside the database.
+    // `required`: how many of the report's lines the backup must hold.
+    bool fullStartup(const QString &when, qsizetype required, bool alone) {
         QProcess start;
         startChild(start, {u"--startup"_s, m_appDir});
         if (!start.waitForFinished(60000) || start.exitCode() != 0) {
             problems(when, {u"the start failed (%1): %2 %3"_s.arg(start.exitCode())
                                 .arg(QString::fromUtf8(start.readAllStandardOutput()),
                                      QString::fromLocal8Bit(start.readAllStandardError()))});
-            return;
+            return false;
         }
-        ++m_figures.startups;
         if (const db::Status sound = DatabaseFile::checkSound(backup()); !sound)
             problems(when, {u"backup unsound: "_s + sound.message()});
         else
-            problems(when + u" (backup)"_s, checkCatalogue(backup(), report, true));
+            problems(when + u" (backup)"_s,
+                     checkCatalogue(backup(), Report::read(m_report), true, required));
         const QStringList backups =
             QDir(QFileInfo(backup()).path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         if (backups != QStringList{u"ONBAKO.mdb"_s})
             problems(when, {u"left in Back Up: "_s + backups.join(u' ')});
         for (const QString &suffix : {u"-wal"_s, u"-shm"_s, u"-journal"_s}) {
-            if (QFileInfo::exists(database() + suffix))
+            if (alone && QFileInfo::exists(database() + suffix))
                 problems(when, {u"left beside the database: ONBAKO.mdb"_s + suffix});
         }
+        return true;
     }
 
     QString m_appDir;
@@ -205,10 +226,11 @@ int main(int argc, char **argv) {
     trial.count();
     const Figures &f = trial.figures();
     std::printf("%d kills (%d while the writer started, %d inside a save), %d starts killed, "
-                "%d full starts checked, in %.1f s\n"
+                "%d full starts checked, %d more beside the running writer, in %.1f s\n"
                 "reported and found: %lld albums, %lld saved values, %lld tracks, "
                 "%lld listenings\n%d problems\n",
                 f.kills, f.killsBeforeReady, f.killsInsideASave, f.startupKills, f.startups,
-                timer.elapsed() / 1000.0, f.albums, f.fields, f.tracks, f.listenings, f.problems);
+                f.startsBesideTheWriter, timer.elapsed() / 1000.0, f.albums, f.fields, f.tracks,
+                f.listenings, f.problems);
     return f.problems == 0 ? 0 : 1;
 }

@@ -62,6 +62,7 @@ private slots:
     void oddFiles_data();
     void oddFiles();
     void damagedWhileInUse();
+    void aFolderWhereTheBackupGoes();
 
 private:
     // Runs the child to its end; a null output when it crashed or hung.
@@ -281,6 +282,29 @@ void DamagedFilesTest::damagedWhileInUse() {
         second.started && second.boxes[0] == QStringList{BackupCheck::damagedMessage()};
     QVERIFY2(refused || toldDamaged, qPrintable(second.boxes[0].join(u' ')));
     QVERIFY(readAll(backup) == madeByTheFirst);
+}
+
+// A folder stands where the backup goes: the start cannot make its backup and
+// says so as for any failed copy; the database is not called damaged, and the
+// folder stays as it is.
+void DamagedFilesTest::aFolderWhereTheBackupGoes() {
+    QTemporaryDir app;
+    QString error;
+    QVERIFY2(Schema::createDatabaseFile(QDir(app.path()).filePath(u"ONBAKO.mdb"_s), &error),
+             qPrintable(error));
+    const QString folder = QDir(app.path()).filePath(u"Back Up/ONBAKO.mdb"_s);
+    QVERIFY(QDir().mkpath(folder));
+    writeAll(QDir(folder).filePath(u"mine.txt"_s), "keep");
+    QByteArray output;
+    const StartAndSave seen =
+        run({QCoreApplication::applicationFilePath(), u"--child"_s, app.path()}, &output);
+    QVERIFY(!output.isNull());
+    QVERIFY2(!seen.started && seen.boxes[0] == QStringList{Startup::failureMessage()},
+             output.constData());
+    QCOMPARE(readAll(QDir(folder).filePath(u"mine.txt"_s)), QByteArray("keep"));
+    QCOMPARE(QDir(QFileInfo(folder).path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{u"ONBAKO.mdb"_s});
 }
 
 int main(int argc, char **argv) {
