@@ -119,6 +119,8 @@ void DamagedFilesTest::oddFiles() {
     QFETCH(QString, mount);
     QFETCH(QString, start);
     QFETCH(QString, saveSays);
+    if ((runAs != u"root" || !mount.isEmpty()) && ::geteuid() != 0)
+        QSKIP("becoming another user and mounting a disk of its own need root");
     QTemporaryDir base;
     QVERIFY(QFile::setPermissions(base.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                    QFileDevice::ExeOwner | QFileDevice::ReadOther |
