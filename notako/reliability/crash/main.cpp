@@ -22,6 +22,8 @@
 #include <QThread>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +32,7 @@ namespace {
 struct Figures {
     int kills = 0;
     int killsBeforeReady = 0;
+    int twoWriters = 0;       // rounds with a second NOTAKO writing at the same time
     int killsInsideASave = 0; // between a "try" line and its "field" line
     int startupKills = 0;
     int startups = 0;
@@ -100,27 +103,36 @@ private:
     }
 
     void killWriter(int number) {
-        QProcess writer;
-        startChild(writer,
-                   {u"--writer"_s, m_appDir, m_report, QString::number(m_random.generate())});
+        const QString when = u"kill %1"_s.arg(number);
+        // One round in five, a second NOTAKO writes at the same time.
+        const int count = m_random.bounded(5) == 0 ? 2 : 1;
+        m_figures.twoWriters += count == 2;
+        std::vector<std::unique_ptr<QProcess>> writers;
+        for (int i = 0; i < count; ++i) {
+            writers.push_back(std::make_unique<QProcess>());
+            startChild(*writers.back(),
+                       {u"--writer"_s, m_appDir, m_report, QString::number(m_random.generate())});
+        }
         // Most kills fall among the writes; one in ten while the child opens
         // the database and its forms.
         if (m_random.bounded(10) == 0) {
             QThread::msleep(m_random.bounded(150));
             ++m_figures.killsBeforeReady;
-        } else if (!writer.waitForReadyRead(20000) || !writer.readAll().contains("ready")) {
-            problems(u"kill %1"_s.arg(number),
-                     {u"the writer did not start: "_s +
-                      QString::fromLocal8Bit(writer.readAllStandardError())});
         } else {
+            for (const auto &writer : writers) {
+                if (!writer->waitForReadyRead(20000) || !writer->readAll().contains("ready"))
+                    problems(when, {u"the writer did not start: "_s +
+                                    QString::fromLocal8Bit(writer->readAllStandardError())});
+            }
             if (m_random.bounded(4) == 0)
                 startBesideTheWriter(number);
             QThread::msleep(m_random.bounded(400));
         }
-        if (!kill(writer))
-            problems(u"kill %1"_s.arg(number),
-                     {u"the writer ended by itself (%1): %2"_s.arg(writer.exitCode())
-                          .arg(QString::fromLocal8Bit(writer.readAllStandardError()))});
+        for (const auto &writer : writers) {
+            if (!kill(*writer))
+                problems(when, {u"the writer ended by itself (%1): %2"_s.arg(writer->exitCode())
+                                    .arg(QString::fromLocal8Bit(writer->readAllStandardError()))});
+        }
         ++m_figures.kills;
         const QList<QStringList> report = Report::read(m_report);
         if (!report.isEmpty() && report.last().value(0) == u"try")
@@ -225,12 +237,13 @@ int main(int argc, char **argv) {
         trial.round(i);
     trial.count();
     const Figures &f = trial.figures();
-    std::printf("%d kills (%d while the writer started, %d inside a save), %d starts killed, "
+    std::printf("%d kills (%d with a second writer, %d while the writer started, %d inside a "
+                "save), %d starts killed, "
                 "%d full starts checked, %d more beside the running writer, in %.1f s\n"
                 "reported and found: %lld albums, %lld saved values, %lld tracks, "
                 "%lld listenings\n%d problems\n",
-                f.kills, f.killsBeforeReady, f.killsInsideASave, f.startupKills, f.startups,
-                f.startsBesideTheWriter, timer.elapsed() / 1000.0, f.albums, f.fields, f.tracks,
-                f.listenings, f.problems);
+                f.kills, f.twoWriters, f.killsBeforeReady, f.killsInsideASave, f.startupKills,
+                f.startups, f.startsBesideTheWriter, timer.elapsed() / 1000.0, f.albums, f.fields,
+                f.tracks, f.listenings, f.problems);
     return f.problems == 0 ? 0 : 1;
 }

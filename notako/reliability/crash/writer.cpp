@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 
 #include <cstdio>
@@ -35,6 +36,7 @@ struct Writer {
     MessageBox::ScriptedAnswerer answers;
     QString tag; // tells this child's values from the others'
     int serial = 0;
+    QSet<QString> ownAlbums;
 
     Writer(const QString &reportPath, quint32 seed)
         : report(reportPath)
@@ -62,14 +64,18 @@ struct Writer {
 
     void addAlbum() {
         FormDriving::click(Write, u"SSCommand5"_s);
-        if (quiet())
-            report.write({u"album"_s, currentAlbum()});
+        if (!quiet())
+            return;
+        ownAlbums.insert(currentAlbum());
+        report.write({u"album"_s, currentAlbum()});
     }
 
     // A few fields of the album on screen, then 保存.
+    // Only on an album this child added: another writing at the same time
+    // keeps to its own, so the last value saved on each is known.
     void saveFields() {
         const QString album = currentAlbum();
-        if (album.isEmpty())
+        if (!ownAlbums.contains(album))
             return;
         const struct {
             const char16_t *control;

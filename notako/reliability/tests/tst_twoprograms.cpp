@@ -5,6 +5,7 @@
 #include "notako/albums/tests/albumfixture.h"
 #include "notako/db/boundgrid.h"
 #include "notako/db/connection.h"
+#include "notako/db/lookupcombo.h"
 #include "notako/reliability/formdriving.h"
 #include "notako/testkit/datasources.h"
 
@@ -52,6 +53,8 @@ private slots:
     void trackGridWaitsThenKeepsTheTyping_data();
     void trackGridWaitsThenKeepsTheTyping();
     void albumFormOpenedUnderAnExclusiveLock();
+    void saveAfterAnotherProgramWrote_data();
+    void saveAfterAnotherProgramWrote();
 
 private:
     // Takes the lock in the other program; with releaseAfterMs > 0 the other
@@ -213,6 +216,31 @@ void TwoProgramsTest::albumFormOpenedUnderAnExclusiveLock() {
     m_f->click(Write, u"SSCommand8"_s);
     QVERIFY(m_f->answers->shown().isEmpty());
     QCOMPARE(m_f->dir->scalar(u"SELECT タイトル FROM 音楽コレクション"_s), u"題名"_s);
+}
+
+void TwoProgramsTest::saveAfterAnotherProgramWrote_data() {
+    QTest::addColumn<int>("albums"); // more than a screenful are read as they are needed
+    QTest::newRow("a few albums") << 3;
+    QTest::newRow("many albums") << 3000;
+}
+
+// Another program (a second NOTAKO, the sqlite3 shell) wrote and is done:
+// nothing of its stands in the way of the next save.
+void TwoProgramsTest::saveAfterAnotherProgramWrote() {
+    QFETCH(int, albums);
+    m_f->dir->exec(u"WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                   u"INSERT INTO 音楽コレクション (タイトル, アーティスト名) SELECT 'a' || i, "
+                   u"'a' || i FROM n"_s.arg(albums));
+    m_f->show(Write);
+    m_f->click(Write, u"SSCommand3"_s);                                 // the album form reads on
+    m_f->child<db::LookupCombo>(Write, u"DBCombo2"_s)->lookupRefresh(); // and a lookup list
+    OtherProgram other(m_f->dir->databasePath());
+    QVERIFY(other.run(u"INSERT INTO 視聴合計 (合計) VALUES (1);"_s));
+    FormDriving::replaceText(m_f->child<QLineEdit>(Write, u"Text1"_s), u"題名"_s);
+    m_f->click(Write, u"SSCommand8"_s);
+    QVERIFY(toldRightly(m_f->answers->shown(), false));
+    QCOMPARE(m_f->dir->scalar(u"SELECT タイトル FROM 音楽コレクション WHERE アルバムID = 2"_s),
+             u"題名"_s);
 }
 
 QTEST_MAIN(TwoProgramsTest)
