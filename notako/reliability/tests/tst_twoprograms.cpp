@@ -5,8 +5,11 @@
 #include "notako/albums/tests/albumfixture.h"
 #include "notako/db/boundgrid.h"
 #include "notako/db/connection.h"
+#include "notako/db/databasefile.h"
 #include "notako/db/lookupcombo.h"
 #include "notako/reliability/formdriving.h"
+#include "notako/shell/backupcheck.h"
+#include "notako/shell/startup.h"
 #include "notako/testkit/datasources.h"
 
 #include <QApplication>
@@ -53,6 +56,7 @@ private slots:
     void trackGridWaitsThenKeepsTheTyping_data();
     void trackGridWaitsThenKeepsTheTyping();
     void albumFormOpenedUnderAnExclusiveLock();
+    void startWhileAnotherProgramHoldsTheFile();
     void saveAfterAnotherProgramWrote_data();
     void saveAfterAnotherProgramWrote();
 
@@ -216,6 +220,37 @@ void TwoProgramsTest::albumFormOpenedUnderAnExclusiveLock() {
     m_f->click(Write, u"SSCommand8"_s);
     QVERIFY(m_f->answers->shown().isEmpty());
     QCOMPARE(m_f->dir->scalar(u"SELECT タイトル FROM 音楽コレクション"_s), u"題名"_s);
+}
+
+// The start-up waits for the lock as long as its backup may, then ends with its
+// message; the earlier backup stays, and the next start works.
+void TwoProgramsTest::startWhileAnotherProgramHoldsTheFile() {
+    const QString backup = m_f->dir->filePath(u"Back Up/ONBAKO.mdb"_s);
+    QVERIFY(Startup::runIn(m_f->dir->path()));
+    BackupCheck::finish();
+    FormManager::instance().setQuitWhenLastUnloaded(false);
+    FormManager::instance().unload(u"CD_MAIN"_s);
+    const QByteArray earlier = [&backup] {
+        QFile file(backup);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(!earlier.isEmpty());
+    {
+        OtherProgram other(m_f->dir->databasePath());
+        QVERIFY(other.run(u"BEGIN EXCLUSIVE;"_s));
+        QVERIFY(!Startup::runIn(m_f->dir->path()));
+        QCOMPARE(m_f->answers->shown().size(), 1);
+        QCOMPARE(m_f->answers->shown().first().text, Startup::failureMessage());
+        QVERIFY(FormManager::instance().loadedNames().isEmpty());
+        QFile file(backup);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == earlier);
+    }
+    m_f->answers->clear();
+    QVERIFY(Startup::runIn(m_f->dir->path()));
+    BackupCheck::finish();
+    QVERIFY(m_f->answers->shown().isEmpty());
+    QVERIFY(DatabaseFile::checkSound(backup).ok());
 }
 
 void TwoProgramsTest::saveAfterAnotherProgramWrote_data() {
