@@ -32,8 +32,9 @@ namespace {
 struct Figures {
     int kills = 0;
     int killsBeforeReady = 0;
-    int twoWriters = 0;       // rounds with a second NOTAKO writing at the same time
-    int killsInsideASave = 0; // between a "try" line and its "field" line
+    int twoWriters = 0;          // rounds with a second NOTAKO writing at the same time
+    int killsInsideASave = 0;    // between a "try" line and its "field" line
+    int killsWhileReopening = 0; // the album form closing (the database let go) or opening
     int startupKills = 0;
     int startups = 0;
     int startsBesideTheWriter = 0; // a second NOTAKO starting while the first writes
@@ -137,6 +138,8 @@ private:
         const QList<QStringList> report = Report::read(m_report);
         if (!report.isEmpty() && report.last().value(0) == u"try")
             ++m_figures.killsInsideASave;
+        if (!report.isEmpty() && report.last().value(0) == u"closing")
+            ++m_figures.killsWhileReopening;
     }
 
     // A start killed at a random moment: any backup there is still sound.
@@ -238,12 +241,12 @@ int main(int argc, char **argv) {
     trial.count();
     const Figures &f = trial.figures();
     std::printf("%d kills (%d with a second writer, %d while the writer started, %d inside a "
-                "save), %d starts killed, "
+                "save, %d while the album form closed and opened again), %d starts killed, "
                 "%d full starts checked, %d more beside the running writer, in %.1f s\n"
                 "reported and found: %lld albums, %lld saved values, %lld tracks, "
                 "%lld listenings\n%d problems\n",
-                f.kills, f.twoWriters, f.killsBeforeReady, f.killsInsideASave, f.startupKills,
-                f.startups, f.startsBesideTheWriter, timer.elapsed() / 1000.0, f.albums, f.fields,
-                f.tracks, f.listenings, f.problems);
+                f.kills, f.twoWriters, f.killsBeforeReady, f.killsInsideASave,
+                f.killsWhileReopening, f.startupKills, f.startups, f.startsBesideTheWriter,
+                timer.elapsed() / 1000.0, f.albums, f.fields, f.tracks, f.listenings, f.problems);
     return f.problems == 0 ? 0 : 1;
 }

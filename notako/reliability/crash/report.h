@@ -10,6 +10,8 @@
 //   field  <id> <column> <value>       that value saved
 //   track  <album> <no> <title> <comment>   a track typed into CD_KYOKU and stored
 //   listen <album> <date> <period> <memo>   a listening with its totals
+//   closing                            the album form is about to close and open again
+//   opened                             it is open again
 //   box    <text>                      a message box the child did not expect
 class Report {
 public:

@@ -123,6 +123,19 @@ struct Writer {
         FormManager::instance().activate(Write);
     }
 
+    // Closes the album form, which lets go of the database (its log is written
+    // back and the file leaves write-ahead logging), and opens it again.
+    void reopen() {
+        report.write({u"closing"_s});
+        FormManager::instance().unload(Write);
+        (void)quiet();
+        Form *form = FormManager::instance().show(Write);
+        if (!form || !QTest::qWaitForWindowActive(form))
+            qFatal("the album form did not open again");
+        if (quiet())
+            report.write({u"opened"_s});
+    }
+
     // A listening and both totals it changes, in one transaction.
     // LISTENING FORMS: once notako/listening is merged, this becomes a press
     // of CD_CICYO's "視聴日登録" for the album and the register's closing,
@@ -182,22 +195,18 @@ int runWriter(const QString &appDir, const QString &reportPath, quint32 seed) {
     std::printf("ready\n");
     std::fflush(stdout);
     for (;;) {
-        switch (writer.random.bounded(10)) {
-        case 0:
-        case 1:
+        // Of twenty: four albums, five saves, four tracks, six listenings, and
+        // one close and reopen of the album form (which takes longest).
+        const int pick = int(writer.random.bounded(20));
+        if (pick < 4)
             writer.addAlbum();
-            break;
-        case 2:
-        case 3:
-        case 4:
+        else if (pick < 9)
             writer.saveFields();
-            break;
-        case 5:
-        case 6:
+        else if (pick < 13)
             writer.addTrack();
-            break;
-        default:
+        else if (pick < 19)
             writer.addListening();
-        }
+        else
+            writer.reopen();
     }
 }
