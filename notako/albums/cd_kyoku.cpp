@@ -87,7 +87,8 @@ void CD_KYOKU::loadHandler() {
         u"SELECT 収録曲.アルバムID,収録曲.曲順,収録曲.収録曲,収録曲.コメント FROM "
         u"収録曲 WHERE アルバムID = "_s +
         album);
-    (void)Data1->refresh();
+    if (db::Status opened = Data1->refresh(); opened.kind() == db::Status::Kind::Busy)
+        MessageBox::show(AlbumTexts::notLoaded(opened), MessageBox::ExclamationOk);
     if (m_album.isEmpty())
         DBGrid1->sourceModel()->setAllowAddNew(false);
     DBGrid1->setFocus();
@@ -113,8 +114,8 @@ void CD_KYOKU::fillAlbumNumber(bool typing) {
 }
 
 void CD_KYOKU::save() {
-    if (!Data1->saveBoundControls())
-        MessageBox::show(AlbumTexts::saveFailed(), MessageBox::ExclamationOk);
+    if (db::Status saved = Data1->saveBoundControls(); !saved)
+        MessageBox::show(AlbumTexts::saveFailed(saved), MessageBox::ExclamationOk);
 }
 
 void CD_KYOKU::remove() {

@@ -209,8 +209,14 @@ void CD_WRITE::loadHandler() {
             : u"WHERE アルバムID >=0 "_s;
     Data1->setRecordSource(AlbumColumns + condition);
     // The other sources open their design record sources once the form is loaded.
-    for (db::DataSource *source : std::as_const(m_sources))
-        (void)source->refresh();
+    // All read the one file: when another program keeps it locked, the first
+    // that waits in vain says so, and the others do not wait for the same lock.
+    for (db::DataSource *source : std::as_const(m_sources)) {
+        if (db::Status opened = source->refresh(); opened.kind() == db::Status::Kind::Busy) {
+            MessageBox::show(AlbumTexts::notLoaded(opened), MessageBox::ExclamationOk);
+            return;
+        }
+    }
 }
 
 void CD_WRITE::activationCheck() {
@@ -227,12 +233,12 @@ void CD_WRITE::activateHandler() {
 }
 
 void CD_WRITE::add() {
-    const auto failed = [] {
-        MessageBox::show(AlbumTexts::addFailed(), MessageBox::ExclamationOk);
+    const auto failed = [](const db::Status &why) {
+        MessageBox::show(AlbumTexts::addFailed(why), MessageBox::ExclamationOk);
     };
     // A blank album, numbered by the database, then made current.
-    if (!Data1->appendBlankRow())
-        return failed();
+    if (db::Status appended = Data1->appendBlankRow(); !appended)
+        return failed(appended);
     // The focus in the title box runs the commit-by-move; when the focus does
     // not move there now (it is there already, or the window is not active
     // yet), run it here.
@@ -243,15 +249,16 @@ void CD_WRITE::add() {
 
     // Its placeholder track.
     const QString album = Label1->text();
-    if (!Data7->appendBlankRow())
-        return failed();
-    const bool filled = Data7->setField(1, album) &&
-                        Data7->setField(2, AlbumTexts::placeholder()) &&
-                        Data7->setField(3, AlbumTexts::placeholder()) &&
-                        Data7->setField(4, AlbumTexts::placeholder());
-    if (!filled || !Data7->update()) {
+    if (db::Status appended = Data7->appendBlankRow(); !appended)
+        return failed(appended);
+    db::Status filled = Data7->setField(1, album);
+    for (int column = 2; filled && column <= 4; ++column)
+        filled = Data7->setField(column, AlbumTexts::placeholder());
+    if (filled)
+        filled = Data7->update();
+    if (!filled) {
         Data7->cancelUpdate();
-        return failed();
+        return failed(filled);
     }
 }
 
@@ -262,8 +269,8 @@ void CD_WRITE::remove() {
 }
 
 void CD_WRITE::save() {
-    if (!Data1->saveBoundControls())
-        MessageBox::show(AlbumTexts::saveFailed(), MessageBox::ExclamationOk);
+    if (db::Status saved = Data1->saveBoundControls(); !saved)
+        MessageBox::show(AlbumTexts::saveFailed(saved), MessageBox::ExclamationOk);
 }
 
 // Stores what was typed so far, the lookup combos above all, by leaving the
@@ -276,7 +283,7 @@ void CD_WRITE::commitByMove() {
             status = Data1->moveLast();
     }
     if (!status)
-        MessageBox::show(AlbumTexts::saveFailed(), MessageBox::ExclamationOk);
+        MessageBox::show(AlbumTexts::saveFailed(status), MessageBox::ExclamationOk);
 }
 
 void CD_WRITE::openTracks() {

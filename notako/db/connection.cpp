@@ -25,7 +25,8 @@ QString reasonOf(int resultCode, const QString &path, const QString &detail) {
     switch (resultCode & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return u"他のプログラムがデータベースを使用中のため、書き込めませんでした。"
+        // Said of reads and writes alike: a lock can keep either out.
+        return u"他のプログラムがデータベースを使用中です。"
                u"しばらく待ってから、もう一度やり直して下さい。"_s;
     case SQLITE_READONLY:
         return u"データベース %1 は読み取り専用のため、書き込めません。"_s.arg(path);
@@ -88,6 +89,18 @@ std::shared_ptr<Connection> Connection::open(const QString &path, Status *status
         return nullptr;
     }
     sqlite3_busy_timeout(handle, g_busyTimeoutMs);
+    // Reading the schema proves the file is a database and not locked away.
+    // It runs before the connection is made and before the journal is set, so
+    // a file another program keeps locked costs one wait, not three.
+    const int readRc =
+        sqlite3_exec(handle, "PRAGMA synchronous=FULL; SELECT count(*) FROM sqlite_master;",
+                     nullptr, nullptr, nullptr);
+    if (readRc != SQLITE_OK) {
+        *status = Status::failure(kindOf(readRc),
+                                  reasonOf(readRc, key, QString::fromUtf8(sqlite3_errmsg(handle))));
+        sqlite3_close(handle);
+        return nullptr;
+    }
     std::shared_ptr<Connection> connection(new Connection(handle, key));
     // A read-only file or folder keeps its journal as it is; writes then say why they fail.
     sqlite3_stmt *mode = nullptr;
@@ -96,10 +109,6 @@ std::shared_ptr<Connection> Connection::open(const QString &path, Status *status
         connection->m_writeAheadLog =
             qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(mode, 0)), "wal") == 0;
     sqlite3_finalize(mode);
-    // Reading the schema proves the file is a database and not locked away.
-    *status = connection->exec(u"PRAGMA synchronous=FULL; SELECT count(*) FROM sqlite_master;"_s);
-    if (!status->ok())
-        return nullptr;
     openConnections().insert(key, connection);
     return connection;
 }

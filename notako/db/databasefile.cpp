@@ -246,7 +246,10 @@ db::Status DatabaseFile::copyToTemporary(const QString &source, const QString &t
     if (db::Status opened = openExisting(source, connection); !opened)
         return opened;
     const QFileInfo targetInfo(target);
-    // The backup is overwritten: one that may not be written fails the start.
+    // The backup is overwritten: one that may not be written, or a folder in
+    // its place, fails the start (the copy could never replace it).
+    if (targetInfo.exists() && !targetInfo.isFile())
+        return fail(u"%1 is not a file"_s.arg(target));
     if (targetInfo.exists() && !targetInfo.isWritable())
         return fail(u"%1 is read-only"_s.arg(target));
     QTemporaryFile copy(targetInfo.absoluteFilePath() + QLatin1String(PartialInfix) + u"XXXXXX"_s);
@@ -264,8 +267,10 @@ db::Status DatabaseFile::copyToTemporary(const QString &source, const QString &t
         removeCopy(*copyPath);
         return status;
     }
-    // A copy, so it keeps the database's permissions, not the temporary file's.
-    QFile::setPermissions(*copyPath, QFileInfo(source).permissions());
+    // A copy, so it keeps the database's permissions, not the temporary file's;
+    // but its owner may always write it: a backup made read-only from a
+    // read-only database could never be replaced, and no later start would work.
+    QFile::setPermissions(*copyPath, QFileInfo(source).permissions() | QFileDevice::WriteOwner);
     return db::Status::success();
 }
 

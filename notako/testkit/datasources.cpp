@@ -1,6 +1,9 @@
 #include "datasources.h"
 
 #include <QDebug>
+#include <QFile>
+
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +23,21 @@ QString fieldText(const db::DataSource &source, const QString &field) {
     return value ? value.value().toString() : u"<error: "_s + value.status().message() + u'>';
 }
 
+QString scalarIn(const QString &databasePath, const QString &sql) {
+    sqlite3 *handle = nullptr;
+    QString value;
+    if (sqlite3_open_v2(QFile::encodeName(databasePath).constData(), &handle, SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(handle);
+    return value;
+}
+
 OtherProgram::OtherProgram(const QString &databasePath) {
     m_shell.setProcessChannelMode(QProcess::MergedChannels);
     m_shell.start(u"sqlite3"_s, {u"-batch"_s, databasePath});
@@ -33,6 +51,11 @@ OtherProgram::~OtherProgram() {
     m_shell.closeWriteChannel();
     if (!m_shell.waitForFinished(5000))
         m_shell.kill();
+}
+
+void OtherProgram::send(const QString &sql) {
+    m_shell.write(sql.toUtf8() + '\n');
+    m_shell.waitForBytesWritten(5000);
 }
 
 bool OtherProgram::run(const QString &sql) {

@@ -15,6 +15,10 @@ std::unique_ptr<db::DataSource> openSource(const TestAppDir &dir, const QString 
 // The current row's value of a field as text, or the failure's message.
 QString fieldText(const db::DataSource &source, const QString &field);
 
+// The first value of a query on any database file (a backup, a copy), read
+// through a read-only connection of its own; empty when it cannot be read.
+QString scalarIn(const QString &databasePath, const QString &sql);
+
 // A second program on the database: the sqlite3 shell in a process of its own,
 // holding locks and transactions as another user's program would.
 class OtherProgram {
@@ -27,6 +31,9 @@ public:
     // Runs statements and waits until the shell has run them; false when it
     // did not answer or reported an error.
     bool run(const QString &sql);
+    // Hands statements (or shell commands such as ".system sleep 0.2") to the
+    // shell and returns at once: the shell goes on by itself, as a program would.
+    void send(const QString &sql);
 
 private:
     QProcess m_shell;

@@ -25,22 +25,6 @@ QString backupOf(const TestAppDir &app) {
     return QDir(app.filePath(u"Back Up"_s)).filePath(u"ONBAKO.mdb"_s);
 }
 
-// A query on any database file, through a connection of its own.
-QString scalarIn(const QString &path, const QString &sql) {
-    sqlite3 *handle = nullptr;
-    QString value;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY,
-                        nullptr) == SQLITE_OK) {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(handle);
-    return value;
-}
-
 void addAlbum(const TestAppDir &app, const QString &title) {
     app.exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('%1')"_s.arg(title));
 }

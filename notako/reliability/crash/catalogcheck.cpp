@@ -1,0 +1,137 @@
+#include "catalogcheck.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class Reader {
+public:
+    Reader(const QString &path, bool asCopy) {
+        const QByteArray name =
+            asCopy ? "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") +
+                         "?immutable=1"
+                   : QFile::encodeName(path);
+        const int flags = asCopy ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI : SQLITE_OPEN_READWRITE;
+        if (sqlite3_open_v2(name.constData(), &m_handle, flags, nullptr) != SQLITE_OK)
+            m_error = u"cannot open %1"_s.arg(path);
+        sqlite3_busy_timeout(m_handle, 5000);
+    }
+    ~Reader() { sqlite3_close(m_handle); }
+    const QString &error() const { return m_error; }
+
+    // Every row of a query, its columns joined by a tab.
+    QStringList rows(const QString &sql, const QStringList &values = {}) {
+        QStringList result;
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(m_handle, sql.toUtf8().constData(), -1, &stmt, nullptr) !=
+            SQLITE_OK) {
+            m_error = QString::fromUtf8(sqlite3_errmsg(m_handle));
+            return result;
+        }
+        for (int i = 0; i < values.size(); ++i) {
+            const QByteArray text = values.at(i).toUtf8();
+            sqlite3_bind_text(stmt, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            QStringList columns;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                columns << QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)));
+            result << columns.join(u'\t');
+        }
+        if (rc != SQLITE_DONE)
+            m_error = QString::fromUtf8(sqlite3_errmsg(m_handle));
+        sqlite3_finalize(stmt);
+        return result;
+    }
+
+private:
+    sqlite3 *m_handle = nullptr;
+    QString m_error;
+};
+
+// A value the child saved, and the ones it tried after that.
+struct FieldState {
+    QString saved;
+    bool hasSaved = false;
+    QStringList triedSince;
+};
+
+} // namespace
+
+QStringList checkCatalogue(const QString &path, const QList<QStringList> &report, bool asCopy,
+                           qsizetype required) {
+    Reader db(path, asCopy);
+    if (!db.error().isEmpty())
+        return {db.error()};
+    QStringList problems;
+    const QStringList integrity = db.rows(u"PRAGMA integrity_check"_s);
+    if (integrity != QStringList{u"ok"_s})
+        problems << u"integrity_check: "_s + integrity.mid(0, 3).join(u"; "_s) + db.error();
+
+    // The row that a track or listening line reports, found by all its values.
+    const QHash<QString, QString> rowOf = {
+        {u"track"_s, u"SELECT 1 FROM 収録曲 WHERE アルバムID = ? AND 曲順 = ? AND 収録曲 = ? AND "
+                     u"コメント = ?"_s},
+        {u"listen"_s, u"SELECT 1 FROM 視聴日 WHERE アルバムID = ? AND 日付 = ? AND 日付ID = ? AND "
+                      u"メモ = ?"_s},
+    };
+    QHash<QString, FieldState> fields; // album \t column
+    for (qsizetype i = 0; i < report.size(); ++i) {
+        const QStringList &line = report.at(i);
+        const QString kind = line.value(0);
+        if (required >= 0 && i >= required) {
+            if (kind != u"try")
+                continue; // written after the copy, or later: not required
+        }
+        if (kind == u"box") {
+            problems << u"the writer was shown: "_s + line.value(1);
+        } else if (kind == u"album") {
+            if (db.rows(u"SELECT 1 FROM 音楽コレクション WHERE アルバムID = ?"_s, {line.value(1)})
+                    .isEmpty())
+                problems << u"album %1 is missing"_s.arg(line.value(1));
+        } else if (kind == u"try") {
+            fields[line.value(1) + u'\t' + line.value(2)].triedSince << line.value(3);
+        } else if (kind == u"field") {
+            FieldState &state = fields[line.value(1) + u'\t' + line.value(2)];
+            state = {line.value(3), true, {}};
+        } else if (const QString row = rowOf.value(kind); !row.isEmpty()) {
+            if (db.rows(row, line.mid(1, 4)).isEmpty())
+                problems << kind + u" missing: "_s + line.mid(1).join(u' ');
+        }
+    }
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (!it->hasSaved)
+            continue;
+        const QStringList key = it.key().split(u'\t');
+        // The column name comes from the report, which only the harness writes.
+        const QStringList stored = db.rows(
+            u"SELECT %1 FROM 音楽コレクション WHERE アルバムID = ?"_s.arg(key.at(1)), {key.at(0)});
+        const QString value = stored.value(0);
+        if (value != it->saved && !it->triedSince.contains(value))
+            problems << u"album %1 %2 is '%3', saved was '%4'"_s.arg(key.at(0), key.at(1), value,
+                                                                     it->saved);
+    }
+    // The totals agree with the log, per period and overall, and no total stands alone.
+    const QString totals =
+        u"SELECT アルバムID, 日付ID, count(*) FROM 視聴日 GROUP BY アルバムID, 日付ID "
+        u"UNION ALL SELECT アルバムID, '総合', count(*) FROM 視聴日 GROUP BY アルバムID "
+        u"ORDER BY 1, 2"_s;
+    const QStringList counted = db.rows(totals);
+    const QStringList kept = db.rows(u"SELECT アルバムID, 日付ID, 合計 FROM 視聴合計 WHERE 合計 "
+                                     u"> 0 ORDER BY 1, 2"_s);
+    if (counted != kept)
+        problems << u"totals disagree with the log: %1 counted, %2 kept"_s.arg(counted.size())
+                        .arg(kept.size());
+    if (!db.error().isEmpty())
+        problems << db.error();
+    return problems;
+}

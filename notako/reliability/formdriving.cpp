@@ -1,0 +1,59 @@
+#include "formdriving.h"
+
+#include "notako/albums/tests/albumfixture.h"
+#include "notako/db/boundgrid.h"
+#include "notako/shell/formmanager.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+
+void selectAllAndType(QWidget *target, const QString &text) {
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_Delete);
+    AlbumFixture::typeText(target, text);
+}
+
+} // namespace
+
+void FormDriving::click(const QString &form, const QString &button) {
+    Form *f = FormManager::instance().form(form);
+    auto *b = f ? f->findChild<QAbstractButton *>(button) : nullptr;
+    if (!b)
+        qFatal("no button %s on %s", qPrintable(button), qPrintable(form));
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void FormDriving::replaceText(QWidget *box, const QString &text) {
+    QWidget *target = box;
+    if (auto *combo = qobject_cast<QComboBox *>(box))
+        target = combo->lineEdit();
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
+        target = plain->viewport();
+    QTest::mouseClick(target, Qt::LeftButton);
+    selectAllAndType(qobject_cast<QPlainTextEdit *>(box) ? box : target, text);
+}
+
+void FormDriving::typeCell(db::BoundGrid *grid, int row, int column, const QString &text) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(row, column)).center());
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    if (!editor || editor == grid)
+        return; // the grid refused the edit (and said why)
+    selectAllAndType(editor, text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+void FormDriving::typeNewRow(db::BoundGrid *grid, const QStringList &cells) {
+    const int line = grid->model()->rowCount() - 1;
+    for (int column = 0; column < cells.size(); ++column)
+        typeCell(grid, line, column, cells.at(column));
+    QTest::keyClick(grid, Qt::Key_Down);
+}
