@@ -20,6 +20,12 @@ LookupCombo::LookupCombo(const QString &name, QWidget *parent)
     auto *list = new QListView(this);
     list->setUniformItemSizes(true); // no measuring of every row of a long list
     setView(list);
+    // A picked item gives its text; the item itself does not stay current
+    // (see setRowSource).
+    connect(this, &QComboBox::textActivated, this, [this](const QString &picked) {
+        QMetaObject::invokeMethod(
+            this, [this, picked] { setTextQuietly(picked); }, Qt::QueuedConnection);
+    });
 }
 
 DataSource *LookupCombo::rowSource() const {
@@ -36,11 +42,14 @@ void LookupCombo::setRowSource(DataSource *rowSource, const QString &listField,
     setModel(m_model);
     setModelColumn(0);
     setTextQuietly(text);
-    // A new list makes the combo pick its first value, into the edit area:
-    // what the edit area held before the list changed stays there.
+    // The combo's value is the text of its edit area, never a list item: an
+    // item that stayed current would put its text back into the edit area
+    // whenever the list's values change, over what the user typed. A new list
+    // makes the combo pick its first item, and a pick makes that item current:
+    // the text stays, the item does not.
     const auto keep = [this] { m_keptText = currentText(); };
     const auto restore = [this] {
-        if (currentText() != m_keptText)
+        if (currentIndex() != -1 || currentText() != m_keptText)
             setTextQuietly(m_keptText);
     };
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, keep);

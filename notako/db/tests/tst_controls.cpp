@@ -48,6 +48,7 @@ private slots:
     void boundComboEditsItsField();
     void longDistinctListsComeInPages();
     void aRefreshedListPutsNoValueIntoTheEditArea();
+    void typingSurvivesChangesToTheList();
     void distinctListsHoldTheSameWithOrWithoutAnIndex_data();
     void distinctListsHoldTheSameWithOrWithoutAnIndex();
 
@@ -331,6 +332,34 @@ void ControlsTest::aRefreshedListPutsNoValueIntoTheEditArea() {
     combo.setEditText(u"typed"_s);
     QVERIFY(rows.refresh());
     QCOMPARE(combo.currentText(), u"typed"_s);
+}
+
+// The list's rows change while the user types: a first row arriving in an
+// empty list, the stored values changing, a value picked from the list. The
+// edit area keeps what the user typed or picked.
+void ControlsTest::typingSurvivesChangesToTheList() {
+    m_dir->exec(u"DELETE FROM 音楽コレクション"_s);
+    auto rows = openSource(*m_dir, u"音楽コレクション"_s);
+    db::LookupCombo combo(u"DBCombo2"_s);
+    combo.setRowSource(rows.get(), u"ジャンル"_s, GenreLookup);
+    QVERIFY(rows->appendBlankRow()); // the first row of an empty list
+    QCOMPARE(combo.count(), 1);
+    combo.lineEdit()->setText(u"typed"_s);
+    QVERIFY(rows->setField(u"タイトル"_s, u"x"_s));
+    QVERIFY(rows->update()); // the list's values change
+    QCoreApplication::processEvents();
+    QCOMPARE(combo.currentText(), u"typed"_s);
+
+    QVERIFY(rows->setField(u"ジャンル"_s, u"Jazz"_s));
+    QVERIFY(rows->update());
+    combo.setCurrentIndex(0); // picked from the list
+    emit combo.textActivated(combo.currentText());
+    QCoreApplication::processEvents();
+    QCOMPARE(combo.currentText(), u"Jazz"_s);
+    QVERIFY(rows->setField(u"ジャンル"_s, u"Rock"_s));
+    QVERIFY(rows->update());
+    QCoreApplication::processEvents();
+    QCOMPARE(combo.currentText(), u"Jazz"_s);
 }
 
 // Through an index the list steps from value to value; without one (備考) it
