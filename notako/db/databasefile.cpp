@@ -161,6 +161,10 @@ db::Status copyFileAsItLies(sqlite3 *source, QFile &copy) {
         const int length = int(qMin<sqlite3_int64>(chunk.size(), size - offset));
         if (file->pMethods->xRead(file, chunk.data(), length, offset) != SQLITE_OK)
             return fail(u"cannot read the database file"_s);
+        // The log is empty, so the copy is a file of its own: its header says
+        // it needs none (the file format's read and write versions 1, not 2).
+        if (offset == 0 && length > 19 && chunk.at(18) == 2 && chunk.at(19) == 2)
+            chunk[18] = chunk[19] = 1;
         if (copy.write(chunk.constData(), length) != length)
             return fail(u"cannot write %1: %2"_s.arg(copy.fileName(), copy.errorString()));
     }

@@ -320,6 +320,24 @@ private slots:
                  QStringList{u"ONBAKO.mdb"_s});
     }
 
+    // NOTAKO killed while the file used its log leaves it in log mode; the
+    // backup still stands alone, needing no log beside it.
+    void aBackupOfAFileInLogModeStandsAlone() {
+        TestAppDir app;
+        QVERIFY(app.isValid());
+        addAlbum(app, u"一枚目"_s);
+        app.exec(u"PRAGMA journal_mode=WAL"_s);
+        QCOMPARE(app.scalar(u"PRAGMA journal_mode"_s), u"wal"_s);
+        MessageBox::ScriptedAnswerer answerer;
+        QVERIFY(Startup::runIn(app.path()));
+        BackupCheck::finish();
+        QVERIFY(answerer.shown().isEmpty());
+        QCOMPARE(scalarIn(backupOf(app), u"PRAGMA journal_mode"_s), u"delete"_s);
+        QCOMPARE(titlesIn(backupOf(app)), u"一枚目"_s);
+        QCOMPARE(QDir(app.filePath(u"Back Up"_s)).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"ONBAKO.mdb"_s});
+    }
+
     void leftoverJournalIsRolledBackBeforeTheCopy() {
         // A program that died mid-write leaves a hot journal: the backup must
         // show the state before that write, never the torn file.
