@@ -49,7 +49,9 @@ const QString WeekdayNames = u"月火水木金土日"_s;
 
 std::optional<QDate> db::parseDate(const QString &text) {
     static const QRegularExpression pattern(
-        u"^\\s*([0-9]{4})\\s*"
+        // A year from 1000: an earlier one would show with fewer digits and
+        // no longer read back.
+        u"^\\s*([1-9][0-9]{3})\\s*"
         // 1997年5月3日, or 1997/5/3 with the same separator twice
         u"(?:年\\s*([0-9]{1,2})\\s*月\\s*([0-9]{1,2})\\s*日?"
         u"|([/.-])\\s*([0-9]{1,2})\\s*\\4\\s*([0-9]{1,2}))"

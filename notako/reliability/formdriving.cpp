@@ -41,18 +41,36 @@ void FormDriving::replaceText(QWidget *box, const QString &text) {
 }
 
 void FormDriving::typeCell(db::BoundGrid *grid, int row, int column, const QString &text) {
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                      grid->visualRect(grid->model()->index(row, column)).center());
+    // Scrolled into view first: a click beside the grid's rows would leave the
+    // current cell where it was, and the typing would go over that one.
+    const QModelIndex cell = grid->model()->index(row, column);
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    typeCurrentCell(grid, text);
+}
+
+void FormDriving::typeCurrentCell(db::BoundGrid *grid, const QString &text) {
+    // What the event loop does before a user's next key: the change notices of
+    // earlier writes arrive (one over an open editor would reset its text).
+    QCoreApplication::processEvents();
+    grid->setFocus();
     QTest::keyClick(grid, Qt::Key_F2);
     QWidget *editor = QApplication::focusWidget();
     if (!editor || editor == grid)
         return; // the grid refused the edit (and said why)
     selectAllAndType(editor, text);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor commits and closes
 }
 
 void FormDriving::typeNewRow(db::BoundGrid *grid, const QStringList &cells) {
-    const int line = grid->model()->rowCount() - 1;
+    // Every row read first, as scrolling to the end does: rows read while
+    // typing would come in above the new row, and the next cell typed would
+    // go into one of them.
+    QAbstractItemModel *model = grid->model();
+    while (model->canFetchMore({}))
+        model->fetchMore({});
+    const int line = model->rowCount() - 1;
     for (int column = 0; column < cells.size(); ++column)
         typeCell(grid, line, column, cells.at(column));
     QTest::keyClick(grid, Qt::Key_Down);

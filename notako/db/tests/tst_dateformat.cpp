@@ -54,6 +54,9 @@ void DateFormatTest::typedDates_data() {
     QTest::newRow("no leap day") << u"2025年2月29日"_s << QDate();
     QTest::newRow("month 13") << u"2026-13-01"_s << QDate();
     QTest::newRow("year 0") << u"0000/01/01"_s << QDate();
+    // It would show as "999年12月31日", which reads as no date.
+    QTest::newRow("year below 1000") << u"0999/12/31"_s << QDate();
+    QTest::newRow("year below 1000, long") << u"０９９９年１月１日"_s << QDate();
     QTest::newRow("two-digit year") << u"26/12/20"_s << QDate();
     QTest::newRow("mixed separators") << u"2026/12-20"_s << QDate();
     QTest::newRow("year and month only") << u"2026年12月"_s << QDate();
@@ -70,6 +73,9 @@ void DateFormatTest::typedDates() {
     QFETCH(QDate, date);
     const std::optional<QDate> parsed = db::parseDate(text);
     QCOMPARE(parsed.value_or(QDate()), date);
+    // What the cell then shows reads back as the same day.
+    if (parsed)
+        QCOMPARE(db::parseDate(db::longDateText(*parsed)), parsed);
 }
 
 QTEST_APPLESS_MAIN(DateFormatTest)

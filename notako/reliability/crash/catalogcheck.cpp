@@ -65,10 +65,58 @@ struct FieldState {
     QStringList triedSince;
 };
 
+// Each album's totals as "key:total|...", in key order: as kept in 視聴合計,
+// or as counted from the log (each key's listenings, and 総合 their sum).
+const QString KeptTotals =
+    u"SELECT アルバムID, group_concat(t, '|') FROM (SELECT アルバムID, "
+    u"coalesce(日付ID, '<null>') || ':' || coalesce(合計, '<null>') AS t FROM 視聴合計 "
+    u"ORDER BY アルバムID, 日付ID, ID) GROUP BY アルバムID"_s;
+const QString CountedTotals =
+    u"SELECT アルバムID, group_concat(t, '|') FROM (SELECT アルバムID, 日付ID || ':' || n AS t "
+    u"FROM (SELECT アルバムID, 日付ID, count(*) AS n FROM 視聴日 WHERE アルバムID IS NOT NULL "
+    u"AND 日付ID IS NOT NULL GROUP BY アルバムID, 日付ID UNION ALL SELECT アルバムID, '総合', "
+    u"count(*) FROM 視聴日 WHERE アルバムID IS NOT NULL AND 日付ID IS NOT NULL "
+    u"GROUP BY アルバムID) ORDER BY アルバムID, 日付ID) GROUP BY アルバムID"_s;
+
+QHash<QString, QString> byAlbum(const QStringList &rows) {
+    QHash<QString, QString> totals;
+    for (const QString &row : rows) {
+        const qsizetype tab = row.indexOf(u'\t');
+        totals.insert(row.left(tab), row.mid(tab + 1));
+    }
+    return totals;
+}
+
+// The albums whose kept totals are not those counted from the log.
+QStringList disagreeing(Reader &db) {
+    const QHash<QString, QString> kept = byAlbum(db.rows(KeptTotals));
+    const QHash<QString, QString> counted = byAlbum(db.rows(CountedTotals));
+    QStringList albums;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        if (counted.value(it.key()) != *it)
+            albums << it.key();
+    }
+    for (auto it = counted.cbegin(); it != counted.cend(); ++it) {
+        if (!kept.contains(it.key()))
+            albums << it.key();
+    }
+    albums.sort();
+    return albums;
+}
+
 } // namespace
 
+AlbumTotals readTotals(const QString &path) {
+    Reader db(path, false);
+    AlbumTotals totals;
+    totals.kept = byAlbum(db.rows(KeptTotals));
+    totals.counted = byAlbum(db.rows(CountedTotals));
+    totals.error = db.error();
+    return totals;
+}
+
 QStringList checkCatalogue(const QString &path, const QList<QStringList> &report, bool asCopy,
-                           qsizetype required) {
+                           qsizetype required, TotalsCheck totals) {
     Reader db(path, asCopy);
     if (!db.error().isEmpty())
         return {db.error()};
@@ -82,7 +130,7 @@ QStringList checkCatalogue(const QString &path, const QList<QStringList> &report
         {u"track"_s, u"SELECT 1 FROM 収録曲 WHERE アルバムID = ? AND 曲順 = ? AND 収録曲 = ? AND "
                      u"コメント = ?"_s},
         {u"listen"_s, u"SELECT 1 FROM 視聴日 WHERE アルバムID = ? AND 日付 = ? AND 日付ID = ? AND "
-                      u"メモ = ?"_s},
+                      u"coalesce(メモ, '') = ?"_s},
     };
     QHash<QString, FieldState> fields; // album \t column
     for (qsizetype i = 0; i < report.size(); ++i) {
@@ -120,17 +168,20 @@ QStringList checkCatalogue(const QString &path, const QList<QStringList> &report
             problems << u"album %1 %2 is '%3', saved was '%4'"_s.arg(key.at(0), key.at(1), value,
                                                                      it->saved);
     }
-    // The totals agree with the log, per period and overall, and no total stands alone.
-    const QString totals =
-        u"SELECT アルバムID, 日付ID, count(*) FROM 視聴日 GROUP BY アルバムID, 日付ID "
-        u"UNION ALL SELECT アルバムID, '総合', count(*) FROM 視聴日 GROUP BY アルバムID "
-        u"ORDER BY 1, 2"_s;
-    const QStringList counted = db.rows(totals);
-    const QStringList kept = db.rows(u"SELECT アルバムID, 日付ID, 合計 FROM 視聴合計 WHERE 合計 "
-                                     u"> 0 ORDER BY 1, 2"_s);
-    if (counted != kept)
-        problems << u"totals disagree with the log: %1 counted, %2 kept"_s.arg(counted.size())
-                        .arg(kept.size());
+    if (totals == TotalsCheck::AgreeWithLog) {
+        if (const QStringList off = disagreeing(db); !off.isEmpty())
+            problems << u"totals disagree with the log: album "_s + off.join(u", album "_s);
+    } else if (totals == TotalsCheck::Consistent) {
+        // Copied while a register was open: its album's log may be ahead of
+        // the totals, but no upkeep may show half done.
+        const QStringList halfDone =
+            db.rows(u"SELECT アルバムID FROM 視聴合計 GROUP BY アルバムID HAVING "
+                    u"sum(CASE WHEN 日付ID = '総合' THEN 合計 ELSE -合計 END) <> 0 OR "
+                    u"min(合計) <= 0 OR count(*) <> count(DISTINCT 日付ID) OR "
+                    u"count(CASE WHEN 日付ID = '総合' THEN 1 END) <> 1"_s);
+        if (!halfDone.isEmpty())
+            problems << u"totals not of one upkeep: album "_s + halfDone.join(u", album "_s);
+    }
     if (!db.error().isEmpty())
         problems << db.error();
     return problems;

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -38,8 +39,12 @@ struct Figures {
     int startupKills = 0;
     int startups = 0;
     int startsBesideTheWriter = 0; // a second NOTAKO starting while the first writes
+    int upkeepsCutShort = 0;       // the register closing when the kill came
+    int upkeepsLeftAsBefore = 0;   // of those, the totals as before the close
+    int upkeepsCommitted = 0;      // and the totals as counted by it
+    int registersClosedAfter = 0;  // registers left open, closed by the next NOTAKO
     int problems = 0;
-    qint64 albums = 0, fields = 0, tracks = 0, listenings = 0;
+    qint64 albums = 0, fields = 0, tracks = 0, listenings = 0, upkeeps = 0;
 };
 
 QProcessEnvironment childEnvironment() {
@@ -76,7 +81,10 @@ public:
     void round(int number) {
         killWriter(number);
         const QList<QStringList> report = Report::read(m_report);
-        problems(u"after kill %1"_s.arg(number), checkCatalogue(database(), report, false));
+        // A register may have been open: its album's log may be ahead of its totals.
+        problems(u"after kill %1"_s.arg(number),
+                 checkCatalogue(database(), report, false, -1, TotalsCheck::Consistent));
+        checkTotals(number, report);
         if (m_random.bounded(4) == 0)
             killStartup(number);
         (void)fullStartup(number, report);
@@ -89,6 +97,7 @@ public:
             m_figures.fields += kind == u"field";
             m_figures.tracks += kind == u"track";
             m_figures.listenings += kind == u"listen";
+            m_figures.upkeeps += kind == u"upkept";
         }
     }
     const Figures &figures() const { return m_figures; }
@@ -142,6 +151,83 @@ private:
             ++m_figures.killsWhileReopening;
     }
 
+    // After a kill each album's totals are those its last finished upkeep left;
+    // an upkeep the kill cut short left them as they were, or, had it
+    // committed, as counted from the log. Then a fresh NOTAKO closes each
+    // register that was open, and every album's totals agree with its log.
+    void checkTotals(int number, const QList<QStringList> &report) {
+        const QString when = u"after kill %1"_s.arg(number);
+        QSet<QString> open;
+        QSet<QString> cutShort;
+        for (qsizetype i = m_seen; i < report.size(); ++i) {
+            const QStringList &line = report.at(i);
+            const QString album = line.value(1);
+            if (line.value(0) == u"register") {
+                open.insert(album);
+            } else if (line.value(0) == u"upkeep") {
+                cutShort.insert(album);
+            } else if (line.value(0) == u"upkept") {
+                m_expected.insert(album, line.value(2));
+                open.remove(album);
+                cutShort.remove(album);
+            }
+        }
+        m_seen = report.size();
+        const AlbumTotals now = readTotals(database());
+        QSet<QString> albums = cutShort;
+        for (auto it = now.kept.keyBegin(); it != now.kept.keyEnd(); ++it)
+            albums.insert(*it);
+        for (auto it = m_expected.keyBegin(); it != m_expected.keyEnd(); ++it)
+            albums.insert(*it);
+        for (const QString &album : std::as_const(albums)) {
+            const QString kept = now.kept.value(album);
+            const QString before = m_expected.value(album);
+            if (cutShort.contains(album)) {
+                ++m_figures.upkeepsCutShort;
+                if (kept == before)
+                    ++m_figures.upkeepsLeftAsBefore;
+                else if (kept == now.counted.value(album))
+                    ++m_figures.upkeepsCommitted;
+                else
+                    problems(when, {u"album %1's totals '%2' are neither those before the cut "
+                                    u"upkeep '%3' nor those counted '%4'"_s.arg(
+                                        album, kept, before, now.counted.value(album))});
+            } else if (kept != before) {
+                problems(when, {u"album %1's totals are '%2', its last upkeep left '%3'"_s.arg(
+                                   album, kept, before)});
+            }
+        }
+        closeRegisters(when, open);
+        const AlbumTotals after = readTotals(database());
+        albums.clear();
+        for (auto it = after.kept.keyBegin(); it != after.kept.keyEnd(); ++it)
+            albums.insert(*it);
+        for (auto it = after.counted.keyBegin(); it != after.counted.keyEnd(); ++it)
+            albums.insert(*it);
+        for (const QString &album : std::as_const(albums)) {
+            if (after.kept.value(album) != after.counted.value(album))
+                problems(when, {u"album %1's totals '%2' disagree with its log '%3' after its "
+                                u"register closed"_s.arg(album, after.kept.value(album),
+                                                         after.counted.value(album))});
+        }
+        if (!now.error.isEmpty() || !after.error.isEmpty())
+            problems(when, {now.error + after.error});
+        m_expected = after.kept;
+    }
+
+    // The registers open at the kill, opened and closed in a NOTAKO started afresh.
+    void closeRegisters(const QString &when, const QSet<QString> &albums) {
+        if (albums.isEmpty())
+            return;
+        QProcess start;
+        startChild(start, QStringList{u"--startup"_s, m_appDir} + albums.values());
+        if (!start.waitForFinished(60000) || start.exitCode() != 0)
+            problems(when, {u"closing the registers failed (%1): %2 %3"_s.arg(start.exitCode())
+                                .arg(QString::fromUtf8(start.readAllStandardOutput()),
+                                     QString::fromLocal8Bit(start.readAllStandardError()))});
+        m_figures.registersClosedAfter += int(albums.size());
+    }
+
     // A start killed at a random moment: any backup there is still sound.
     void killStartup(int number) {
         QProcess start;
@@ -187,7 +273,8 @@ private:
             problems(when, {u"backup unsound: "_s + sound.message()});
         else
             problems(when + u" (backup)"_s,
-                     checkCatalogue(backup(), Report::read(m_report), true, required));
+                     checkCatalogue(backup(), Report::read(m_report), true, required,
+                                    alone ? TotalsCheck::AgreeWithLog : TotalsCheck::Consistent));
         const QStringList backups =
             QDir(QFileInfo(backup()).path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         if (backups != QStringList{u"ONBAKO.mdb"_s})
@@ -203,6 +290,8 @@ private:
     QString m_report;
     QRandomGenerator m_random;
     Figures m_figures;
+    QHash<QString, QString> m_expected; // album: the totals its last upkeep left
+    qsizetype m_seen = 0;               // report lines taken into m_expected
 };
 
 } // namespace
@@ -214,7 +303,10 @@ int main(int argc, char **argv) {
         const QStringList args = app.arguments();
         if (mode == "--writer")
             return runWriter(args.value(2), args.value(3), args.value(4).toUInt());
-        return runStartupChild(args.value(2));
+        QList<qint64> registers;
+        for (const QString &album : args.mid(3))
+            registers << album.toLongLong();
+        return runStartupChild(args.value(2), registers);
     }
     QCoreApplication app(argc, argv);
 
@@ -243,10 +335,14 @@ int main(int argc, char **argv) {
     std::printf("%d kills (%d with a second writer, %d while the writer started, %d inside a "
                 "save, %d while the album form closed and opened again), %d starts killed, "
                 "%d full starts checked, %d more beside the running writer, in %.1f s\n"
+                "%d upkeeps cut short (%d left the totals as before, %d had committed), "
+                "%d registers left open closed by the next NOTAKO\n"
                 "reported and found: %lld albums, %lld saved values, %lld tracks, "
-                "%lld listenings\n%d problems\n",
+                "%lld listenings, %lld upkeeps\n%d problems\n",
                 f.kills, f.twoWriters, f.killsBeforeReady, f.killsInsideASave,
                 f.killsWhileReopening, f.startupKills, f.startups, f.startsBesideTheWriter,
-                timer.elapsed() / 1000.0, f.albums, f.fields, f.tracks, f.listenings, f.problems);
+                timer.elapsed() / 1000.0, f.upkeepsCutShort, f.upkeepsLeftAsBefore,
+                f.upkeepsCommitted, f.registersClosedAfter, f.albums, f.fields, f.tracks,
+                f.listenings, f.upkeeps, f.problems);
     return f.problems == 0 ? 0 : 1;
 }

@@ -9,7 +9,11 @@
 //   try    <id> <column> <value>       a value about to be saved in CD_WRITE
 //   field  <id> <column> <value>       that value saved
 //   track  <album> <no> <title> <comment>   a track typed into CD_KYOKU and stored
-//   listen <album> <date> <period> <memo>   a listening with its totals
+//   register <album>                   the register opened for the album
+//   upkeep <album>                     its close (the totals upkeep) about to start
+//   listen <album> <date> <period> <memo>   a listening stored through it, closed
+//   upkept <album> <totals>            the totals the close must have left:
+//                                      "key:count|...|総合:sum", counted from the log
 //   closing                            the album form is about to close and open again
 //   opened                             it is open again
 //   box    <text>                      a message box the child did not expect

@@ -1,11 +1,13 @@
 #include "writer.h"
 
+#include "catalogcheck.h"
 #include "report.h"
 
 #include "notako/albums/cd_write.h"
 #include "notako/albums/registerforms.h"
 #include "notako/db/boundgrid.h"
-#include "notako/db/connection.h"
+#include "notako/db/dateformat.h"
+#include "notako/listening/registerforms.h"
 #include "notako/reliability/formdriving.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/messagebox.h"
@@ -14,6 +16,7 @@
 #include "notako/shell/startup.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +32,7 @@ namespace {
 
 const QString Write = u"CD_WRITE"_s;
 const QString Tracks = u"CD_KYOKU"_s;
+const QString Register = u"CD_CICYO"_s;
 
 struct Writer {
     Report report;
@@ -136,47 +140,69 @@ struct Writer {
             report.write({u"opened"_s});
     }
 
-    // A listening and both totals it changes, in one transaction.
-    // LISTENING FORMS: once notako/listening is merged, this becomes a press
-    // of CD_CICYO's "視聴日登録" for the album and the register's closing,
-    // which runs UpdateListeningTotals; the report line and its check stay.
+    // A listening through the register, the album handed over as the browser
+    // does: 視聴日登録 adds today's; now and then its day is typed over with one
+    // of another year, and a memo typed; the close (終了 or the close box) runs
+    // the totals upkeep in one transaction. Only on an album of this child's,
+    // so the log that the upkeep counted is the one read after it.
     void addListening() {
         const QString album = currentAlbum();
-        if (album.isEmpty())
+        if (!ownAlbums.contains(album))
             return;
-        const QDate date = QDate(1990, 1, 1).addDays(random.bounded(365 * 35));
-        const QString period = QString::number(date.year()); // PeriodKey comes with the register
-        const QString memo = next(u"メモ"_s);
-        db::Status status;
-        auto connection = db::Connection::open(DatabasePath, &status);
-        if (!connection)
-            return report.write({u"box"_s, status.message()});
-        db::ScopedTransaction transaction(*connection);
-        status = transaction.beginStatus();
-        const auto run = [&](const QString &sql, const QVariantList &values) {
-            if (!status)
-                return;
-            db::Statement statement;
-            status = statement.prepare(*connection, sql);
-            if (status)
-                status = statement.bind(values);
-            if (status)
-                status = statement.run();
-        };
-        run(u"INSERT INTO 視聴日 (日付, アルバムID, 日付ID, メモ) VALUES (?, ?, ?, ?)"_s,
-            {date, album.toLongLong(), period, memo});
-        for (const QString &key : {period, u"総合"_s}) {
-            run(u"UPDATE 視聴合計 SET 合計 = 合計 + 1 WHERE アルバムID = ? AND 日付ID = ?"_s,
-                {album.toLongLong(), key});
-            run(u"INSERT INTO 視聴合計 (アルバムID, 日付ID, 合計) SELECT ?1, ?2, 1 WHERE NOT "
-                u"EXISTS (SELECT 1 FROM 視聴合計 WHERE アルバムID = ?1 AND 日付ID = ?2)"_s,
-                {album.toLongLong(), key});
+        SelectedAlbumId = album.toLongLong();
+        SelectedAlbumTitle = control<QLineEdit>(Write, u"Text1"_s)->text();
+        SelectedArtistName = control<QComboBox>(Write, u"DBCombo2"_s)->currentText();
+        report.write({u"register"_s, album});
+        Form *form = FormManager::instance().show(Register);
+        if (!form || !QTest::qWaitForWindowActive(form))
+            qFatal("the register did not open");
+        FormDriving::click(Register, u"Command1"_s);
+        QDate date = QDate::currentDate();
+        QString memo;
+        const bool registered = quiet();
+        if (registered && random.bounded(2) == 0) {
+            date = QDate(1990, 1, 1).addDays(random.bounded(365 * 35));
+            FormDriving::typeCurrentCell(control<db::BoundGrid>(Register, u"DBGrid1"_s),
+                                         typedDate(date));
         }
-        if (status)
-            status = transaction.commit();
-        if (!status)
-            return report.write({u"box"_s, status.message()});
-        report.write({u"listen"_s, album, date.toString(Qt::ISODate), period, memo});
+        if (registered && random.bounded(2) == 0) {
+            memo = next(u"メモ"_s);
+            FormDriving::replaceText(control<QWidget>(Register, u"Text1"_s), memo);
+        }
+        report.write({u"upkeep"_s, album});
+        if (random.bounded(2) == 0)
+            FormDriving::click(Register, u"Command2"_s);
+        else
+            form->close(); // the close box
+        if (FormManager::instance().isLoaded(Register))
+            qFatal("the register did not close");
+        FormManager::instance().activate(Write);
+        if (!quiet() || !registered)
+            return;
+        // The key as the register stamps it: the year's last three digits.
+        const QString key = u"%1"_s.arg(date.year() % 1000, 3, 10, QChar(u'0'));
+        report.write({u"listen"_s, album, date.toString(Qt::ISODate), key, memo});
+        report.write({u"upkept"_s, album, readTotals(DatabasePath).counted.value(album)});
+    }
+
+    // A day as an owner types it into the date cell, in one of the forms it takes.
+    QString typedDate(const QDate &date) {
+        switch (random.bounded(4)) {
+        case 0:
+            return db::longDateText(date);
+        case 1:
+            return date.toString(u"yyyy/M/d"_s);
+        case 2:
+            return date.toString(Qt::ISODate);
+        default: { // full-width, as an input method gives it
+            QString text = db::longDateText(date);
+            for (QChar &c : text) {
+                if (c.isDigit())
+                    c = QChar(c.unicode() - u'0' + 0xFF10);
+            }
+            return text;
+        }
+        }
     }
 };
 
@@ -186,6 +212,7 @@ int runWriter(const QString &appDir, const QString &reportPath, quint32 seed) {
     Shell::setUpApplication(*qApp);
     Shell::registerForms();
     Albums::registerForms();
+    Listening::registerForms();
     Startup::setPaths(appDir);
     Writer writer(reportPath, seed);
     Form *form = FormManager::instance().show(Write); // adds the first album when there is none

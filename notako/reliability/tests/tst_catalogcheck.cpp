@@ -8,6 +8,8 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(TotalsCheck)
+
 class CatalogCheckTest : public QObject {
     Q_OBJECT
 private slots:
@@ -19,32 +21,51 @@ void CatalogCheckTest::findsWhatIsWrong_data() {
     QTest::addColumn<QString>("tamper");       // SQL run on the catalogue after the writes
     QTest::addColumn<QString>("alsoReported"); // a line added to the report
     QTest::addColumn<QString>("problem");      // "" when all holds
-    QTest::newRow("all holds") << QString() << QString() << QString();
-    QTest::newRow("album missing")
-        << u"DELETE FROM 音楽コレクション"_s << QString() << u"album 1 is missing"_s;
+    QTest::addColumn<TotalsCheck>("totals");
+    QTest::newRow("all holds") << QString() << QString() << QString() << TotalsCheck::AgreeWithLog;
+    QTest::newRow("album missing") << u"DELETE FROM 音楽コレクション"_s << QString()
+                                   << u"album 1 is missing"_s << TotalsCheck::AgreeWithLog;
     QTest::newRow("saved value replaced")
-        << u"UPDATE 音楽コレクション SET タイトル = 'other'"_s << QString() << u"saved was"_s;
+        << u"UPDATE 音楽コレクション SET タイトル = 'other'"_s << QString() << u"saved was"_s
+        << TotalsCheck::AgreeWithLog;
     QTest::newRow("replaced by one tried after it")
         << u"UPDATE 音楽コレクション SET タイトル = 'next'"_s << u"try\t1\tタイトル\tnext"_s
-        << QString();
-    QTest::newRow("track missing") << u"DELETE FROM 収録曲"_s << QString() << u"track missing"_s;
-    QTest::newRow("listening missing")
-        << u"UPDATE 視聴日 SET メモ = 'x'"_s << QString() << u"listen missing"_s;
-    QTest::newRow("totals disagree")
-        << u"UPDATE 視聴合計 SET 合計 = 合計 + 1"_s << QString() << u"totals disagree"_s;
+        << QString() << TotalsCheck::AgreeWithLog;
+    QTest::newRow("track missing")
+        << u"DELETE FROM 収録曲"_s << QString() << u"track missing"_s << TotalsCheck::AgreeWithLog;
+    QTest::newRow("listening missing") << u"UPDATE 視聴日 SET メモ = 'x'"_s << QString()
+                                       << u"listen missing"_s << TotalsCheck::AgreeWithLog;
+    QTest::newRow("totals disagree") << u"UPDATE 視聴合計 SET 合計 = 合計 + 1"_s << QString()
+                                     << u"totals disagree"_s << TotalsCheck::AgreeWithLog;
+    QTest::newRow("a listening not yet totalled")
+        << u"INSERT INTO 視聴日 (日付, アルバムID, 日付ID) VALUES ('2001-05-05', 1, '2001')"_s
+        << QString() << u"totals disagree"_s << TotalsCheck::AgreeWithLog;
+    QTest::newRow("a listening not yet totalled, a register open")
+        << u"INSERT INTO 視聴日 (日付, アルバムID, 日付ID) VALUES ('2001-05-05', 1, '2001')"_s
+        << QString() << QString() << TotalsCheck::Consistent;
+    QTest::newRow("a period row without its overall row")
+        << u"UPDATE 視聴合計 SET 合計 = 2 WHERE 日付ID = '2001'"_s << QString()
+        << u"not of one upkeep"_s << TotalsCheck::Consistent;
+    QTest::newRow("an overall row alone")
+        << u"DELETE FROM 視聴合計 WHERE 日付ID = '2001'"_s << QString() << u"not of one upkeep"_s
+        << TotalsCheck::Consistent;
+    QTest::newRow("a period row of none")
+        << u"INSERT INTO 視聴合計 (アルバムID, 日付ID, 合計) VALUES (1, '2002', 0)"_s << QString()
+        << u"not of one upkeep"_s << TotalsCheck::Consistent;
     QTest::newRow("an index that disagrees with its table")
         << u"PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE INDEX "
            u"音楽コレクション_タイトル ON 音楽コレクション (ジャンル)' WHERE name = "
            u"'音楽コレクション_タイトル'"_s
-        << QString() << u"integrity_check"_s;
-    QTest::newRow("a box was shown")
-        << QString() << u"box\tディスクがいっぱいです"_s << u"was shown"_s;
+        << QString() << u"integrity_check"_s << TotalsCheck::AgreeWithLog;
+    QTest::newRow("a box was shown") << QString() << u"box\tディスクがいっぱいです"_s
+                                     << u"was shown"_s << TotalsCheck::AgreeWithLog;
 }
 
 void CatalogCheckTest::findsWhatIsWrong() {
     QFETCH(QString, tamper);
     QFETCH(QString, alsoReported);
     QFETCH(QString, problem);
+    QFETCH(TotalsCheck, totals);
     TestAppDir dir;
     dir.exec(
         u"INSERT INTO 音楽コレクション (タイトル, ジャンル) VALUES ('saved', 'g');"
@@ -63,7 +84,7 @@ void CatalogCheckTest::findsWhatIsWrong() {
     if (!tamper.isEmpty())
         dir.exec(tamper);
     for (bool asCopy : {false, true}) {
-        const QStringList problems = checkCatalogue(dir.databasePath(), report, asCopy);
+        const QStringList problems = checkCatalogue(dir.databasePath(), report, asCopy, -1, totals);
         if (problem.isEmpty())
             QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
         else

@@ -3,6 +3,8 @@
 // metacharacters, full-width and half-width forms, combining marks, blanks
 // around. Each is stored exactly, shown again exactly, and found by an exact,
 // parameterized search.
+#include "hostiletexts.h"
+
 #include "notako/albums/tests/albumfixture.h"
 #include "notako/db/boundgrid.h"
 #include "notako/db/lookupcombo.h"
@@ -58,26 +60,14 @@ private slots:
     void init() { m_f = std::make_unique<AlbumFixture>(); }
     void cleanup() { m_f.reset(); }
 
-    void albumControls_data() { hostileValues(); }
+    void albumControls_data() { addHostileTextRows(); }
     void albumControls();
-    void trackCells_data() { hostileValues(); }
+    void trackCells_data() { addHostileTextRows(); }
     void trackCells();
 
 private:
-    static void hostileValues();
     std::unique_ptr<AlbumFixture> m_f;
 };
-
-void HostileTextTest::hostileValues() {
-    QTest::addColumn<QString>("value");
-    QTest::newRow("10,000 characters") << u"長い題名、"_s.repeated(2000);
-    QTest::newRow("outside the basic plane") << u"🎵𝄞𠮷野家🇯🇵👨‍👩‍👧"_s;
-    QTest::newRow("quotes and SQL") << u"O'Brien \"x\"; DROP TABLE 収録曲; -- %_ [a] \\ ?1 :a"_s;
-    QTest::newRow("full-width and half-width") << u"ＡＢＣ１２３ｱｰﾃｨｽﾄ ABC123 アーティスト"_s;
-    QTest::newRow("combining marks") << u"Cafe\u0301 か\u3099 A\u030A"_s;
-    QTest::newRow("blanks around") << u"  前後に空白  "_s;
-    QTest::newRow("full-width blanks around") << u"\u3000題\u3000名\u3000"_s;
-}
 
 void HostileTextTest::albumControls() {
     QFETCH(QString, value);
