@@ -25,6 +25,17 @@ QString backupOf(const TestAppDir &app) {
     return QDir(app.filePath(u"Back Up"_s)).filePath(u"ONBAKO.mdb"_s);
 }
 
+// What the backup folder holds: after every start, the backup alone.
+QStringList filesInBackUp(const TestAppDir &app) {
+    return QDir(app.filePath(u"Back Up"_s)).entryList(QDir::Files | QDir::Hidden);
+}
+
+// A backup from an earlier start, made as a start makes it.
+bool makeEarlierBackup(const TestAppDir &app) {
+    return QDir().mkdir(app.filePath(u"Back Up"_s)) &&
+           DatabaseFile::backup(app.databasePath(), backupOf(app)).ok();
+}
+
 void addAlbum(const TestAppDir &app, const QString &title) {
     app.exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('%1')"_s.arg(title));
 }
@@ -104,8 +115,7 @@ private slots:
         QCOMPARE(titlesIn(backupOf(app)), u"一枚目|二枚目"_s);
         QVERIFY(answerer.shown().isEmpty());
         // Only the backup itself is left in the folder.
-        QCOMPARE(QDir(app.filePath(u"Back Up"_s)).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{u"ONBAKO.mdb"_s});
+        QCOMPARE(filesInBackUp(app), QStringList{u"ONBAKO.mdb"_s});
     }
 
     void failureKeepsTheEarlierBackup_data() {
@@ -122,8 +132,7 @@ private slots:
         TestAppDir app;
         QVERIFY(app.isValid());
         addAlbum(app, u"前回"_s);
-        QVERIFY(QDir().mkdir(app.filePath(u"Back Up"_s)));
-        QVERIFY(DatabaseFile::backup(app.databasePath(), backupOf(app)).ok());
+        QVERIFY(makeEarlierBackup(app));
         QFile::remove(app.databasePath());
 
         const QString db = app.databasePath();
@@ -168,8 +177,7 @@ private slots:
         QVERIFY(FormManager::instance().loadedNames().isEmpty());
         QCOMPARE(titlesIn(backupOf(app)), u"前回"_s);
         QVERIFY(DatabaseFile::checkSound(backupOf(app)).ok());
-        QCOMPARE(QDir(app.filePath(u"Back Up"_s)).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{u"ONBAKO.mdb"_s});
+        QCOMPARE(filesInBackUp(app), QStringList{u"ONBAKO.mdb"_s});
         if (fault == u"missing"_s)
             QVERIFY(!QFileInfo::exists(db)); // never created
         QFile after(db);
@@ -189,8 +197,7 @@ private slots:
         TestAppDir app;
         QVERIFY(app.isValid());
         addAlbum(app, u"前回"_s);
-        QVERIFY(QDir().mkdir(app.filePath(u"Back Up"_s)));
-        QVERIFY(DatabaseFile::backup(app.databasePath(), backupOf(app)).ok());
+        QVERIFY(makeEarlierBackup(app));
         for (int i = 0; i < 200; ++i)
             addAlbum(app, u"アルバム%1"_s.arg(i).repeated(20));
         const QString db = app.databasePath();
@@ -218,8 +225,7 @@ private slots:
         QCOMPARE(answerer.shown().first().text, BackupCheck::damagedMessage());
         QCOMPARE(answerer.shown().first().style, 48);
         QCOMPARE(titlesIn(backupOf(app)), u"前回"_s);
-        QCOMPARE(QDir(app.filePath(u"Back Up"_s)).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{u"ONBAKO.mdb"_s});
+        QCOMPARE(filesInBackUp(app), QStringList{u"ONBAKO.mdb"_s});
     }
 
     // Closing NOTAKO during the check may abandon it: the copy goes, the
@@ -228,8 +234,7 @@ private slots:
         TestAppDir app;
         QVERIFY(app.isValid());
         addAlbum(app, u"前回"_s);
-        QVERIFY(QDir().mkdir(app.filePath(u"Back Up"_s)));
-        QVERIFY(DatabaseFile::backup(app.databasePath(), backupOf(app)).ok());
+        QVERIFY(makeEarlierBackup(app));
         addAlbum(app, u"今回"_s);
         QString copy;
         QVERIFY(DatabaseFile::copyToTemporary(app.databasePath(), backupOf(app), &copy).ok());
@@ -316,8 +321,7 @@ private slots:
         BackupCheck::finish();
         QVERIFY(answerer.shown().isEmpty());
         QCOMPARE(titlesIn(backupOf(app)), u"ログだけ"_s);
-        QCOMPARE(QDir(app.filePath(u"Back Up"_s)).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{u"ONBAKO.mdb"_s});
+        QCOMPARE(filesInBackUp(app), QStringList{u"ONBAKO.mdb"_s});
     }
 
     // NOTAKO killed while the file used its log leaves it in log mode; the
@@ -334,8 +338,7 @@ private slots:
         QVERIFY(answerer.shown().isEmpty());
         QCOMPARE(scalarIn(backupOf(app), u"PRAGMA journal_mode"_s), u"delete"_s);
         QCOMPARE(titlesIn(backupOf(app)), u"一枚目"_s);
-        QCOMPARE(QDir(app.filePath(u"Back Up"_s)).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{u"ONBAKO.mdb"_s});
+        QCOMPARE(filesInBackUp(app), QStringList{u"ONBAKO.mdb"_s});
     }
 
     void leftoverJournalIsRolledBackBeforeTheCopy() {
