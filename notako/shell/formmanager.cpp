@@ -102,6 +102,12 @@ void FormManager::unload(const QString &name) {
     QPointer<Form> target = form(name);
     if (!target || m_unloading.contains(name))
         return;
+    // While a box waits, the handler that showed it is on the stack, and its
+    // form must outlive it: the unload follows once the box has returned.
+    if (MessageBox::isWaiting()) {
+        MessageBox::whenNoneWaits([this, name] { unload(name); });
+        return;
+    }
     m_unloading.insert(name);
 
     // What cannot be stored is not lost without a word: the user keeps the

@@ -32,6 +32,8 @@ public:
     // (or the form unloaded itself in its load handler).
     Form *show(const QString &name);
     // Does nothing when the form is not loaded, or while it is being unloaded.
+    // While a message box waits for its answer, the unload is done once the
+    // box and the handler that showed it have returned.
     // When pending edits cannot be stored the user is asked; a No keeps the
     // form loaded with what was typed.
     void unload(const QString &name);

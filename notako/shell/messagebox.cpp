@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QQueue>
+
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +18,30 @@ struct Script {
 };
 
 Script *activeScript = nullptr;
+
+// The boxes whose event loops run, innermost last, and what waits for them.
+QList<QPointer<QMessageBox>> waitingBoxes;
+std::vector<std::function<void()>> afterBoxes;
+
+void runAfterBoxes() {
+    // A handler that went on to show another box keeps them waiting.
+    if (!waitingBoxes.isEmpty())
+        return;
+    std::vector<std::function<void()>> steps;
+    steps.swap(afterBoxes);
+    for (const auto &step : steps)
+        step();
+}
+
+int execWaiting(QMessageBox &box) {
+    waitingBoxes.append(&box);
+    const int result = box.exec();
+    waitingBoxes.removeAll(&box);
+    // Queued: the handler that showed the box goes on first.
+    if (waitingBoxes.isEmpty() && !afterBoxes.empty())
+        QMetaObject::invokeMethod(qApp, runAfterBoxes, Qt::QueuedConnection);
+    return result;
+}
 
 // The dialog breaks lines at LF only; CR alone and CR LF are both one break.
 QString displayText(QString text) {
@@ -51,15 +78,17 @@ MessageBox::Answer showDialog(const QString &text, int style, const QString &tit
         break;
     }
     if (isYesNo(style)) {
-        box.addButton(u"はい(&Y)"_s, QMessageBox::YesRole)->setObjectName(u"Yes"_s);
+        QAbstractButton *yes = box.addButton(u"はい(&Y)"_s, QMessageBox::YesRole);
+        yes->setObjectName(u"Yes"_s);
         QAbstractButton *no = box.addButton(u"いいえ(&N)"_s, QMessageBox::NoRole);
         no->setObjectName(u"No"_s);
         box.setEscapeButton(no);
-        box.exec();
-        return box.clickedButton() == no ? MessageBox::Answer::No : MessageBox::Answer::Yes;
+        execWaiting(box);
+        // Only a click on Yes is a Yes.
+        return box.clickedButton() == yes ? MessageBox::Answer::Yes : MessageBox::Answer::No;
     }
     box.addButton(u"OK"_s, QMessageBox::AcceptRole)->setObjectName(u"OK"_s);
-    box.exec();
+    execWaiting(box);
     return MessageBox::Answer::Ok;
 }
 
@@ -77,6 +106,24 @@ MessageBox::Answer MessageBox::show(const QString &text, int style, const QStrin
     if (!activeScript->answers.isEmpty())
         return activeScript->answers.dequeue();
     return isYesNo(style) ? Answer::No : Answer::Ok;
+}
+
+bool MessageBox::isWaiting() {
+    return !waitingBoxes.isEmpty();
+}
+
+void MessageBox::closeWaiting() {
+    for (const QPointer<QMessageBox> &box : std::as_const(waitingBoxes))
+        if (box)
+            box->done(QDialog::Rejected);
+}
+
+void MessageBox::whenNoneWaits(std::function<void()> step) {
+    if (waitingBoxes.isEmpty()) {
+        step();
+        return;
+    }
+    afterBoxes.push_back(std::move(step));
 }
 
 MessageBox::ScriptedAnswerer::ScriptedAnswerer() {

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // Every message box of NOTAKO goes through here, so tests can answer them.
 namespace MessageBox {
 
@@ -19,8 +21,20 @@ QString applicationTitle();
 
 // Shows a modal box and returns the button pressed. An empty title means the
 // application's title ("ノタコ"). The text is kept exactly as given (CR or CR LF
-// between lines); each break is shown as a new line.
+// between lines); each break is shown as a new line. A box closed without a
+// click (Esc, its close box, closeWaiting()) answers No to a question, so
+// nothing is deleted or dropped that the user did not confirm.
 Answer show(const QString &text, int style = PlainOk, const QString &title = QString());
+
+// Whether a box waits for its answer: its event loop, and the handler that
+// showed it, are on the stack.
+bool isWaiting();
+// Closes every waiting box as if no button was clicked.
+void closeWaiting();
+// Runs `step` now when no box waits; otherwise from the event loop, once the
+// last waiting box has returned to the handler that showed it and that handler
+// has returned too.
+void whenNoneWaits(std::function<void()> step);
 
 // The confirmation every delete asks first ("データを削除しますか？", Yes/No,
 // titled "選択表示"); true for Yes.
