@@ -1,5 +1,7 @@
 #include "allforms.h"
+#include "notako/listening/totalsupkeep.h"
 #include "notako/shell/backupcheck.h"
+#include "notako/shell/processvalues.h"
 #include "notako/shell/shellforms.h"
 #include "notako/shell/startup.h"
 #include "notako/shell/termination.h"
@@ -14,6 +16,8 @@ int main(int argc, char *argv[]) {
     // After the failure message no form is open: end with a failure status.
     if (!Startup::run())
         return 1;
+    // Totals whose upkeep failed in an earlier session are counted again.
+    (void)Listening::RecountRemembered(DatabasePath);
     const int status = QApplication::exec();
     BackupCheck::finishBeforeExit();
     return status;

@@ -4,6 +4,7 @@
 #include "navigationpictures.h"
 
 #include "notako/db/boundcontrols.h"
+#include "notako/db/connection.h"
 #include "notako/db/datasource.h"
 #include "notako/db/jetsql.h"
 #include "notako/db/lookupcombo.h"
@@ -233,33 +234,50 @@ void CD_WRITE::activateHandler() {
 }
 
 void CD_WRITE::add() {
-    const auto failed = [](const db::Status &why) {
-        MessageBox::show(AlbumTexts::addFailed(why), MessageBox::ExclamationOk);
-    };
+    // What was typed into the album shown is stored on its own first: a failed
+    // add takes back only the add.
+    db::Status status = Data1->writePendingEdits();
+    const int shown = Data1->currentRow();
+    auto connection = status ? db::Connection::open(DatabasePath, &status) : nullptr;
+    if (connection) {
+        // The blank album, its placeholder track and their filling are one
+        // change: a failure or a kill between the stores leaves none of them.
+        db::ScopedTransaction transaction(*connection);
+        status = transaction.beginStatus();
+        if (status)
+            status = appendAlbumWithTrack();
+        if (status)
+            status = transaction.commit();
+        if (!status)
+            Data7->cancelUpdate();
+    }
+    if (!status) {
+        // The rollback took the new album back: the one shown before is shown again.
+        if (shown >= 0 && !Data1->hasCurrentRow())
+            (void)Data1->moveTo(shown);
+        MessageBox::show(AlbumTexts::addFailed(status), MessageBox::ExclamationOk);
+    }
+}
+
+db::Status CD_WRITE::appendAlbumWithTrack() {
     // A blank album, numbered by the database, then made current.
     if (db::Status appended = Data1->appendBlankRow(); !appended)
-        return failed(appended);
-    // The focus in the title box runs the commit-by-move; when the focus does
-    // not move there now (it is there already, or the window is not active
-    // yet), run it here.
-    const bool hadFocus = Text1->hasFocus();
+        return appended;
+    // The focus goes into the title box; its commit-by-move runs here, where a
+    // failure is part of the add.
+    m_adding = true;
     Text1->setFocus();
-    if (hadFocus || !Text1->hasFocus())
-        commitByMove();
-
+    m_adding = false;
+    if (db::Status moved = storeByMove(); !moved)
+        return moved;
     // Its placeholder track.
     const QString album = Label1->text();
     if (db::Status appended = Data7->appendBlankRow(); !appended)
-        return failed(appended);
+        return appended;
     db::Status filled = Data7->setField(1, album);
     for (int column = 2; filled && column <= 4; ++column)
         filled = Data7->setField(column, AlbumTexts::placeholder());
-    if (filled)
-        filled = Data7->update();
-    if (!filled) {
-        Data7->cancelUpdate();
-        return failed(filled);
-    }
+    return filled ? Data7->update() : filled;
 }
 
 void CD_WRITE::remove() {
@@ -275,14 +293,18 @@ void CD_WRITE::save() {
 
 // Stores what was typed so far, the lookup combos above all, by leaving the
 // current album and coming back to it.
-void CD_WRITE::commitByMove() {
+db::Status CD_WRITE::storeByMove() {
     db::Status status = Data1->movePrevious();
     if (status) {
         status = Data1->bof() ? Data1->moveFirst() : Data1->moveNext();
         if (status && Data1->eof())
             status = Data1->moveLast();
     }
-    if (!status)
+    return status;
+}
+
+void CD_WRITE::commitByMove() {
+    if (db::Status status = storeByMove(); !status)
         MessageBox::show(AlbumTexts::saveFailed(status), MessageBox::ExclamationOk);
 }
 
@@ -306,7 +328,7 @@ bool CD_WRITE::eventFilter(QObject *watched, QEvent *event) {
         // Not when the window gets the focus back (from another window or a
         // message box, which commit-by-move itself may show).
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !m_adding)
             commitByMove();
     }
     return Form::eventFilter(watched, event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notako/db/status.h"
 #include "notako/shell/form.h"
 
 class QLabel;
@@ -40,8 +41,10 @@ private:
 
     void activationCheck();
     void add();
+    db::Status appendAlbumWithTrack();
     void remove();
     void save();
+    db::Status storeByMove();
     void commitByMove();
     void openTracks();
     void exitForm();
@@ -53,4 +56,5 @@ private:
     QLabel *Label1 = nullptr;
     QLineEdit *Text1 = nullptr;
     QList<QWidget *> m_commitOnFocus;
+    bool m_adding = false; // the add runs the title box's commit-by-move itself
 };

@@ -4,6 +4,7 @@
 #include "listeningtotals.h"
 #include "notako/shell/controls.h"
 #include "periodkey.h"
+#include "totalsupkeep.h"
 
 #include "notako/db/boundcontrols.h"
 #include "notako/db/boundgrid.h"
@@ -114,6 +115,15 @@ void CD_CICYO::loadHandler() {
     Label4[0]->setText(SelectedAlbumId.toText());
     Label4[1]->setText(SelectedAlbumTitle);
     Label4[2]->setText(SelectedArtistName);
+    // Only this form writes 視聴日, and always for the album it lists.
+    db::Status status;
+    m_connection = db::Connection::open(DatabasePath, &status);
+    if (m_connection)
+        connect(m_connection.get(), &db::Connection::tableChanged, this,
+                [this](const QString &table) {
+                    if (table == u"視聴日"_s && RegisterAlbumId > 0)
+                        m_changedAlbums.insert(RegisterAlbumId);
+                });
 }
 
 void CD_CICYO::activateHandler() {
@@ -134,22 +144,36 @@ void CD_CICYO::registerListening() {
                          MessageBox::ExclamationOk);
         return;
     }
-    const QString failed = u"視聴日を登録出来ませんでした。"_s;
-    // A blank row, numbered by the database, made current, then filled.
-    if (!Data1->appendBlankRow()) {
-        MessageBox::show(failed, MessageBox::ExclamationOk);
-        return;
+    // A blank row, numbered by the database, made current, then filled: one
+    // change, so a failure or a kill between the two stores leaves no empty row.
+    // A memo typed for the current listening is stored on its own first: a
+    // failed register takes back only the new row.
+    db::Status status = Data1->writePendingEdits();
+    auto connection = status ? db::Connection::open(DatabasePath, &status) : nullptr;
+    if (connection) {
+        db::ScopedTransaction transaction(*connection);
+        status = transaction.beginStatus();
+        if (status)
+            status = Data1->appendBlankRow();
+        const QDate today = QDate::currentDate();
+        if (status)
+            status = Data1->setField(DateColumn, today.toString(Qt::ISODate));
+        if (status)
+            status = Data1->setField(AlbumColumn, RegisterAlbumId);
+        if (status)
+            status = Data1->setField(KeyColumn, *Listening::PeriodKey(today));
+        if (status)
+            status = Data1->update();
+        if (status)
+            status = transaction.commit();
+        if (!status)
+            Data1->cancelUpdate(); // the rollback then takes the blank row back
     }
-    const QDate today = QDate::currentDate();
-    const bool filled = Data1->setField(DateColumn, today.toString(Qt::ISODate)) &&
-                        Data1->setField(AlbumColumn, RegisterAlbumId) &&
-                        Data1->setField(KeyColumn, *Listening::PeriodKey(today)) && Data1->update();
-    if (!filled) {
-        // The blank row goes again rather than stay without an album.
-        Data1->cancelUpdate();
-        if (Data1->remove())
+    if (!status) {
+        if (!Data1->hasCurrentRow())
             (void)Data1->moveLast();
-        MessageBox::show(failed, MessageBox::ExclamationOk);
+        MessageBox::show(u"視聴日を登録出来ませんでした。"_s + u"\r\n"_s + status.message(),
+                         MessageBox::ExclamationOk);
         return;
     }
     Text1->setFocus();
@@ -169,9 +193,11 @@ void CD_CICYO::recountTotals() {
 }
 
 void CD_CICYO::unloadHandler() {
-    // The pending edits are stored by now. A failure leaves the totals as they
-    // were, without a message: the register closes all the same.
-    db::Status status;
-    if (auto connection = db::Connection::open(DatabasePath, &status))
-        (void)Listening::UpdateListeningTotals(*connection, RegisterAlbumId);
+    // The pending edits are stored by now. The register closes in every case;
+    // a failed upkeep is said, and its albums are recounted later.
+    QList<qint64> albums(m_changedAlbums.cbegin(), m_changedAlbums.cend());
+    albums << RegisterAlbumId;
+    const Listening::UpkeepOutcome outcome = Listening::UpdateTotalsOf(DatabasePath, albums);
+    if (!outcome.status)
+        MessageBox::show(Listening::upkeepFailedMessage(outcome), MessageBox::ExclamationOk);
 }

@@ -2,13 +2,17 @@
 
 #include "notako/shell/form.h"
 
+#include <QSet>
+
 #include <array>
+#include <memory>
 
 class QLabel;
 class QPlainTextEdit;
 
 namespace db {
 class BoundGrid;
+class Connection;
 class DataSource;
 } // namespace db
 
@@ -40,4 +44,8 @@ private:
     // Set from SelectedAlbumId each time the list is queried, so rows are always
     // written for the album listed, whatever another form hands over meanwhile.
     qint64 RegisterAlbumId = 0;
+    // Every album whose listenings changed while it was listed: each gets its
+    // totals upkeep at the close, not only the one listed last.
+    QSet<qint64> m_changedAlbums;
+    std::shared_ptr<db::Connection> m_connection;
 };

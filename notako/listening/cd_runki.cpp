@@ -2,6 +2,7 @@
 
 #include "formcontrols.h"
 #include "notako/shell/controls.h"
+#include "totalsupkeep.h"
 
 #include "notako/db/boundcontrols.h"
 #include "notako/db/boundgrid.h"
@@ -159,6 +160,9 @@ void CD_RUNKI::buildHiddenControls() {
 
 void CD_RUNKI::loadHandler() {
     Twips::moveOuter(this, 100, 1000);
+    // Totals whose upkeep failed at a register's close are counted again first;
+    // a failure here was already told and stays remembered.
+    (void)Listening::RecountRemembered(DatabasePath);
     for (db::DataSource *source : {Data3, Data2, Data1}) {
         source->setDatabaseName(DatabasePath);
         (void)source->refresh();

@@ -45,7 +45,6 @@ private slots:
     void overallRowStaysUnique();
     void writesStayWithTheListedAlbum();
     void activationStoresTypingBeforeItRequeries();
-    void failedUpkeepClosesSilently();
     void registrationThatCannotBeStoredLeavesNoRow();
     void typingThatCannotBeStoredKeepsTheList();
     void noAlbumHandedOver();
@@ -307,22 +306,6 @@ void RegisterTest::activationStoresTypingBeforeItRequeries() {
     m_f->activate(Register);
     QCOMPARE(m_f->dir->scalar(u"SELECT メモ FROM 視聴日"_s), u"途中"_s);
     QCOMPARE(grid()->model()->rowCount(), 0);
-}
-
-void RegisterTest::failedUpkeepClosesSilently() {
-    const qint64 album = m_f->addAlbum(u"A"_s);
-    m_f->addListening(album, u"2020-01-01"_s, u"020"_s);
-    m_f->addTotal(album, u"020"_s, 1);
-    m_f->dir->exec(u"CREATE TRIGGER refuse BEFORE INSERT ON 視聴合計 WHEN NEW.日付ID = '総合' "
-                   u"BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
-    m_f->openRegister(album);
-    click(u"Command1"_s);
-    click(u"Command2"_s);
-    QVERIFY(!FormManager::instance().isLoaded(Register));
-    QVERIFY(m_f->answers->shown().isEmpty());
-    QCOMPARE(m_f->totals(album), u"020:1"_s);
-    // The listening itself was stored before.
-    QCOMPARE(m_f->listenings(album), u"2020-01-01/020|"_s + todayRow());
 }
 
 void RegisterTest::registrationThatCannotBeStoredLeavesNoRow() {
