@@ -144,10 +144,10 @@ void CD_CICYO::registerListening() {
                          MessageBox::ExclamationOk);
         return;
     }
-    // A blank row, numbered by the database, made current, then filled: one
-    // change, so a failure or a kill between the two stores leaves no empty row.
-    // A memo typed for the current listening is stored on its own first: a
-    // failed register takes back only the new row.
+    // A memo typed for the current listening is stored on its own first, so a
+    // failure takes back only the new row. The blank row, numbered by the
+    // database, made current and filled, is one change: a failure or a kill
+    // between its two stores leaves no empty row.
     db::Status status = Data1->writePendingEdits();
     auto connection = status ? db::Connection::open(DatabasePath, &status) : nullptr;
     if (connection) {
