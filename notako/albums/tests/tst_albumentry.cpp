@@ -38,6 +38,8 @@ private slots:
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void deletingTheOnlyAlbum();
+    void aFailedAddTakesBackAllOfIt_data();
+    void aFailedAddTakesBackAllOfIt();
     void controlsStandWhereDesigned();
 
 private:
@@ -281,6 +283,44 @@ void AlbumEntryTest::controlsStandWhereDesigned() {
              u"Text1 DBCombo1 DBCombo2 DBCombo3 DBCombo4 Text2 DBCombo5 Command1 Text3 Text4 "
              "Text5 Command2 Text6 SSCommand1 SSCommand2 SSCommand3 SSCommand4 SSCommand8 "
              "SSCommand9 SSCommand5 SSCommand6 SSCommand7"_s);
+}
+
+// The placeholder track cannot be stored (a trigger refuses its row or its
+// filling): the user is told, and no half of the add stays; what was typed
+// into the album shown was stored first and stays.
+void AlbumEntryTest::aFailedAddTakesBackAllOfIt_data() {
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("the blank track row") << u"INSERT"_s;
+    QTest::newRow("its filling") << u"UPDATE"_s;
+}
+
+void AlbumEntryTest::aFailedAddTakesBackAllOfIt() {
+    QFETCH(QString, refused);
+    seedAlbums({u"A"_s, u"B"_s});
+    m_f->show(Write);
+    m_f->type(m_f->child<QLineEdit>(Write, u"Text1"_s), u"typed"_s);
+    m_f->dir->exec(u"CREATE TRIGGER refuse BEFORE %1 ON 収録曲 BEGIN SELECT RAISE(ABORT, "
+                   u"'refused'); END"_s.arg(refused));
+    m_f->answers->clear();
+    m_f->click(Write, u"SSCommand5"_s);
+    QCOMPARE(m_f->answers->shown().size(), 1);
+    QCOMPARE(m_f->answers->shown().first().style, 48);
+    QVERIFY(m_f->answers->shown().first().text.startsWith(u"正常に追加出来なかったので"_s));
+    QCOMPARE(m_f->dir->column(u"SELECT coalesce(タイトル, '<null>') FROM 音楽コレクション "
+                              u"ORDER BY アルバムID"_s),
+             u"typed|B"_s);
+    QCOMPARE(m_f->dir->scalar(u"SELECT count(*) FROM 収録曲"_s), u"0"_s);
+    QCOMPARE(albumLabel(*m_f), u"1"_s);
+    QCOMPARE(title(*m_f), u"typed"_s);
+    // The form goes on working.
+    m_f->dir->exec(u"DROP TRIGGER refuse"_s);
+    m_f->click(Write, u"SSCommand5"_s);
+    QCOMPARE(m_f->answers->shown().size(), 1);
+    QCOMPARE(m_f->dir->scalar(u"SELECT count(*) FROM 音楽コレクション"_s), u"3"_s);
+    QCOMPARE(
+        m_f->dir->column(u"SELECT 曲順 || 収録曲 || コメント FROM 収録曲 WHERE アルバムID = "_s +
+                         albumLabel(*m_f)),
+        u"---------"_s);
 }
 
 QTEST_MAIN(AlbumEntryTest)
