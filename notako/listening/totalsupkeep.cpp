@@ -61,7 +61,10 @@ Listening::UpkeepOutcome Listening::UpdateTotalsOf(const QString &databasePath,
     std::set<qint64> failed;
     auto connection = db::Connection::open(databasePath, &outcome.status);
     for (qint64 album : wanted) {
-        db::Status status = connection ? UpdateListeningTotals(*connection, album) : outcome.status;
+        // Once another program's lock has made one wait in vain, the others
+        // would only wait as long: they are remembered untried.
+        const bool untried = !connection || outcome.status.kind() == db::Status::Kind::Busy;
+        db::Status status = untried ? outcome.status : UpdateListeningTotals(*connection, album);
         if (!status) {
             failed.insert(album);
             outcome.failed << album;

@@ -33,14 +33,13 @@ void runAfterBoxes() {
         step();
 }
 
-int execWaiting(QMessageBox &box) {
+void execWaiting(QMessageBox &box) {
     waitingBoxes.append(&box);
-    const int result = box.exec();
+    box.exec();
     waitingBoxes.removeAll(&box);
     // Queued: the handler that showed the box goes on first.
     if (waitingBoxes.isEmpty() && !afterBoxes.empty())
         QMetaObject::invokeMethod(qApp, runAfterBoxes, Qt::QueuedConnection);
-    return result;
 }
 
 // The dialog breaks lines at LF only; CR alone and CR LF are both one break.

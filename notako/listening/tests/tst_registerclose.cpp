@@ -4,9 +4,11 @@
 #include "listeningfixture.h"
 
 #include "notako/db/boundgrid.h"
+#include "notako/db/connection.h"
 #include "notako/listening/cd_cicyo.h"
 #include "notako/listening/totalsupkeep.h"
 #include "notako/shell/processvalues.h"
+#include "notako/testkit/datasources.h"
 
 #include <QFile>
 
@@ -153,6 +155,38 @@ private slots:
         QVERIFY(m_f->answers->shown().isEmpty());
         QCOMPARE(m_f->totals(album), u"020:1|"_s + now + u":1|総合:2"_s);
         QVERIFY(!QFile::exists(remembered));
+    }
+
+    // Another program holds the file while the register closes: every album
+    // it changed is remembered, and each is put right once the lock is gone.
+    void aLockedFileRemembersEveryChangedAlbum() {
+        const qint64 first = m_f->addAlbum(u"First"_s);
+        const qint64 second = m_f->addAlbum(u"Second"_s);
+        m_f->openRegister(first);
+        click(u"Command1"_s);
+        m_f->show(u"CD_MAIN"_s);
+        SelectedAlbumId = second;
+        m_f->show(Register);
+        click(u"Command1"_s);
+        db::Connection::setBusyTimeout(100);
+        OtherProgram other(m_f->dir->databasePath());
+        QVERIFY(other.run(u"BEGIN EXCLUSIVE;"_s));
+        click(u"Command2"_s);
+        QVERIFY(!FormManager::instance().isLoaded(Register));
+        QCOMPARE(m_f->answers->shown().size(), 1);
+        QVERIFY(m_f->answers->shown().first().text.contains(u"他のプログラム"_s));
+        QFile remembered(Listening::rememberedPath(DatabasePath));
+        QVERIFY(remembered.open(QIODevice::ReadOnly));
+        QCOMPARE(remembered.readAll(),
+                 QByteArray::number(first) + '\n' + QByteArray::number(second) + '\n');
+        remembered.close();
+        QVERIFY(other.run(u"ROLLBACK;"_s));
+        db::Connection::setBusyTimeout(3000);
+        QVERIFY(Listening::RecountRemembered(DatabasePath).status.ok());
+        const QString now = m_f->keyOf(m_f->today().year());
+        for (qint64 album : {first, second})
+            QCOMPARE(m_f->totals(album), now + u":1|総合:1"_s);
+        QVERIFY(!remembered.exists());
     }
 
 private:

@@ -168,6 +168,13 @@ QStringList checkCatalogue(const QString &path, const QList<QStringList> &report
             problems << u"album %1 %2 is '%3', saved was '%4'"_s.arg(key.at(0), key.at(1), value,
                                                                      it->saved);
     }
+    // Each add is one action: no blank half of one may stay (the writers delete nothing).
+    problems << db.rows(
+        u"SELECT 'album ' || アルバムID || ' has no track row' FROM 音楽コレクション a WHERE NOT "
+        u"EXISTS (SELECT 1 FROM 収録曲 t WHERE t.アルバムID = a.アルバムID) UNION ALL SELECT "
+        u"'track row ' || ID || ' is empty' FROM 収録曲 WHERE アルバムID IS NULL AND 曲順 IS NULL "
+        u"AND 収録曲 IS NULL AND コメント IS NULL UNION ALL SELECT 'listening row ' || ID || "
+        u"' has no date' FROM 視聴日 WHERE 日付 IS NULL OR アルバムID IS NULL"_s);
     if (totals == TotalsCheck::AgreeWithLog) {
         if (const QStringList off = disagreeing(db); !off.isEmpty())
             problems << u"totals disagree with the log: album "_s + off.join(u", album "_s);

@@ -14,7 +14,9 @@ enum class TotalsCheck {
 // Checks a catalogue file against the writing child's report. Empty when all
 // holds: PRAGMA integrity_check is "ok"; every album, saved value, track and
 // listening reported is stored (a saved value may since have been replaced by
-// one the child tried after it); the totals hold what `totals` asks.
+// one the child tried after it); no add left a blank half of itself (an album
+// without a track row, an empty track row, a listening without its date); the
+// totals hold what `totals` asks.
 // A copy (the backup) is read as it lies, so checking it leaves nothing beside it.
 // With `required` at or above 0, only the report's first `required` lines must
 // be present (a copy made while the child went on writing); the later lines
