@@ -43,7 +43,7 @@ Status DataSource::Impl::openKeyset(const QString &keyed) {
     for (int i = 0; rc == SQLITE_OK && i < parameters.size(); ++i)
         rc = bindValue(reader->statement, i + 1, parameters.at(i));
     if (rc != SQLITE_OK)
-        return Status::failure(Status::Kind::Sql, QString::fromUtf8(sqlite3_errmsg(handle)));
+        return connection->failure(rc);
     keysetReader = std::move(reader);
     mode = Mode::Keyset;
     complete = false;
@@ -76,12 +76,11 @@ Status DataSource::Impl::loadKeysetPage(int limit) {
     }
     if (rc == SQLITE_ROW)
         return Status::success(); // a page, and more to come
-    const QString error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(keyset)));
     // Done: the reader lets go of its snapshot.
     keysetReader.reset();
     complete = true;
     if (rc != SQLITE_DONE)
-        return Status::failure(Status::Kind::Sql, error);
+        return connection->failure(rc);
     return Status::success();
 }
 
