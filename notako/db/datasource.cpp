@@ -13,9 +13,9 @@ using namespace detail;
 // keepChanged: controls the user changed while no row was current keep
 // their values, which then go into the row being added.
 void DataSource::Impl::showCurrent(bool keepChanged) {
-    const Member *member = currentMember();
-    Result<QList<QVariant>> values = member && editMode != EditMode::Add
-                                         ? valuesOf(*member)
+    const std::optional<RowRef> current = currentRef();
+    Result<QList<QVariant>> values = current && editMode != EditMode::Add
+                                         ? valuesOf(*current)
                                          : Result<QList<QVariant>>(QList<QVariant>());
     for (auto &binding : bindings) {
         if (!binding->isAlive() || (keepChanged && binding->isChanged()))
@@ -97,13 +97,16 @@ Status DataSource::Impl::stepFirst() {
 }
 
 Status DataSource::Impl::stepLast(bool fromAfterLast) {
-    // Own appends stand last, so the last row needs no loading then.
+    // The last row is the last of the result: the keys still unread come
+    // first, but a table's own appends stand after all its rows anyway, so a
+    // long table (every track) is not read to reach the row just added.
+    if (mode != Mode::Table || tail.empty())
+        if (Status status = loadKeys(0); !status)
+            return status;
     if (!tail.empty()) {
         setCursor(Where::OnRow, true, int(tail.size()) - 1);
         return Status::success();
     }
-    if (Status status = loadKeys(0); !status)
-        return status;
     if (!front.empty()) {
         setCursor(Where::OnRow, false, int(front.size()) - 1);
         return Status::success();
@@ -216,17 +219,24 @@ bool DataSource::canFetchMore() const {
 }
 
 void DataSource::fetchMore() {
-    const int before = rowCount();
-    (void)d->loadKeys(PageSize);
-    if (rowCount() > before)
-        emit rowsAppended(before, rowCount() - 1);
+    (void)withRowsRead([this] { return d->loadKeys(PageSize); });
 }
 
 void DataSource::fetchAll() {
-    const int before = rowCount();
-    (void)d->loadKeys(0);
-    if (rowCount() > before)
-        emit rowsAppended(before, rowCount() - 1);
+    (void)withRowsRead([this] { return d->loadKeys(0); });
+}
+
+// Members read join those read before, ahead of own appends; own appends
+// join the end.
+Status DataSource::withRowsRead(const std::function<Status()> &step) {
+    const int front = int(d->front.size());
+    const int tail = int(d->tail.size());
+    Status status = step();
+    if (int(d->front.size()) > front)
+        emit rowsAppended(front, int(d->front.size()) - 1);
+    if (int(d->tail.size()) > tail)
+        emit rowsAppended(int(d->front.size()) + tail, rowCount() - 1);
+    return status;
 }
 
 Status DataSource::moveWith(const std::function<Status()> &step) {
@@ -234,10 +244,7 @@ Status DataSource::moveWith(const std::function<Status()> &step) {
         return Status::failure(Status::Kind::NotOpen, u"レコードセットが開かれていません。"_s);
     if (Status status = writePendingEdits(); !status)
         return status;
-    const int before = rowCount();
-    Status status = step();
-    if (rowCount() > before)
-        emit rowsAppended(before, rowCount() - 1);
+    Status status = withRowsRead(step);
     d->showCurrent();
     emit currentRowChanged();
     return status;
@@ -270,12 +277,12 @@ Status DataSource::moveTo(int row) {
 Result<QVariant> DataSource::value(int column) const {
     if (d->editMode != Impl::EditMode::None && column >= 0 && column < d->buffer.size())
         return d->buffer.at(column);
-    const Member *member = d->currentMember();
-    if (!member)
+    const std::optional<Impl::RowRef> current = d->currentRef();
+    if (!current)
         return noCurrentRow();
     if (column < 0 || column >= fieldCount())
         return Status::failure(Status::Kind::NoSuchField, u"項目 %1 がありません。"_s.arg(column));
-    Result<QList<QVariant>> values = d->valuesOf(*member);
+    Result<QList<QVariant>> values = d->valuesOf(*current);
     if (!values)
         return values.status();
     return values.value().at(column);
@@ -289,12 +296,12 @@ Result<QVariant> DataSource::value(const QString &field) const {
 }
 
 Result<QVariant> DataSource::valueAt(int row, int column) const {
-    const Member *member = d->memberAt(row);
-    if (!member || column < 0 || column >= fieldCount())
+    const std::optional<Impl::RowRef> ref = d->refAt(row);
+    if (!ref || column < 0 || column >= fieldCount())
         return noCurrentRow();
     if (row == currentRow() && d->editMode == Impl::EditMode::Edit)
         return d->buffer.at(column);
-    Result<QList<QVariant>> values = d->valuesOf(*member);
+    Result<QList<QVariant>> values = d->valuesOf(*ref);
     if (!values)
         return values.status();
     return values.value().at(column);
@@ -331,10 +338,10 @@ Status DataSource::setField(int column, const QVariant &value) {
     if (!typed)
         return typed.status();
     if (d->editMode == Impl::EditMode::None) {
-        const Member *member = d->currentMember();
-        if (!member)
+        const std::optional<Impl::RowRef> current = d->currentRef();
+        if (!current)
             return noCurrentRow();
-        Result<QList<QVariant>> values = d->valuesOf(*member);
+        Result<QList<QVariant>> values = d->valuesOf(*current);
         if (!values)
             return values.status();
         d->editMode = Impl::EditMode::Edit;
@@ -355,23 +362,27 @@ Status DataSource::setField(const QString &field, const QVariant &value) {
 
 Status DataSource::update() {
     if (d->editMode == Impl::EditMode::None)
-        return d->currentMember() ? Status::success() : noCurrentRow();
+        return d->currentRef() ? Status::success() : noCurrentRow();
     if (d->editMode == Impl::EditMode::Add) {
-        const int before = rowCount();
-        if (Status status = d->insertBuffer(); !status)
+        // The views learn of the stored row once it is no longer being added.
+        Status stored = withRowsRead([this] {
+            Status status = d->insertBuffer();
+            if (status) {
+                d->dropEdit();
+                d->setCursor(d->beforeAdd.where, d->beforeAdd.inTail, d->beforeAdd.index);
+            }
             return status;
-        d->dropEdit();
-        d->setCursor(d->beforeAdd.where, d->beforeAdd.inTail, d->beforeAdd.index);
-        if (rowCount() > before)
-            emit rowsAppended(before, rowCount() - 1);
+        });
+        if (!stored)
+            return stored;
         d->showCurrent();
         emit currentRowChanged();
         return Status::success();
     }
-    const Member *member = d->currentMember();
-    if (!member)
+    const std::optional<Impl::RowRef> current = d->currentRef();
+    if (!current)
         return noCurrentRow();
-    if (Status status = d->updateBuffer(*member); !status)
+    if (Status status = d->updateBuffer(d->keysOf(*current)); !status)
         return status;
     d->dropEdit();
     ++d->generation;
@@ -414,8 +425,8 @@ Status DataSource::remove() {
         restoreBoundControls();
         return Status::success();
     }
-    const Member *member = d->currentMember();
-    if (!member)
+    const std::optional<Impl::RowRef> current = d->currentRef();
+    if (!current)
         return noCurrentRow();
     if (isReadOnly())
         return readOnly();
@@ -424,7 +435,7 @@ Status DataSource::remove() {
                                                           quoteIdentifier(d->baseTables.at(0))));
         !status)
         return status;
-    (void)erase.bind(1, member->rowids.at(0));
+    (void)erase.bind(1, d->keysOf(*current).at(0));
     if (Status status = erase.run(); !status)
         return status;
     if (sqlite3_changes(d->connection->handle()) == 0)
@@ -433,10 +444,10 @@ Status DataSource::remove() {
     d->dropCachedValues(); // the rows after it move up
     const int row = d->unifiedIndex();
     auto &segment = d->inTail ? d->tail : d->front;
-    const auto position = segment.begin() + d->index;
     const Impl::SavedCursor removed{Impl::Where::Removed, d->inTail, d->index};
     emit rowAboutToBeRemoved(row); // views must not move the cursor meanwhile
-    segment.erase(position);
+    segment.erase(size_t(removed.index));
+    d->dropCachedValues(); // and what the views read meanwhile
     d->setCursor(removed.where, removed.inTail, removed.index);
     emit rowRemoved(row);
     d->showCurrent();

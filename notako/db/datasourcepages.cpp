@@ -22,7 +22,7 @@ KeysetReader::~KeysetReader() {
 
 using namespace detail;
 
-Status DataSource::Impl::openKeyset(const QString &keyed) {
+Status DataSource::Impl::openKeyset(const QString &keyed, const QString &keysOnly) {
     auto reader = std::make_unique<KeysetReader>();
     // Without write-ahead logging an open read would keep the program's own
     // writes out, and inside a transaction a connection of its own would not
@@ -44,6 +44,7 @@ Status DataSource::Impl::openKeyset(const QString &keyed) {
         rc = bindValue(reader->statement, i + 1, parameters.at(i));
     if (rc != SQLITE_OK)
         return connection->failure(rc);
+    reader->keysOnly = keysOnly.toUtf8();
     keysetReader = std::move(reader);
     mode = Mode::Keyset;
     complete = false;
@@ -54,24 +55,24 @@ Status DataSource::Impl::openKeyset(const QString &keyed) {
 Status DataSource::Impl::loadKeysetPage(int limit) {
     if (complete || !keysetReader)
         return Status::success();
+    if (limit == 0 && !keysetReader->keysOnly.isEmpty())
+        return loadRemainingKeys();
     sqlite3_stmt *keyset = keysetReader->statement;
     const int visible = int(fields.size());
     int loaded = 0;
     int rc = SQLITE_ROW;
+    QVarLengthArray<qint64, 2> keys(baseTables.size());
     while ((limit == 0 || loaded < limit) && (rc = sqlite3_step(keyset)) == SQLITE_ROW) {
-        Member member;
         for (int t = 0; t < baseTables.size(); ++t)
-            member.rowids.append(sqlite3_column_int64(keyset, visible + t));
+            keys[t] = sqlite3_column_int64(keyset, visible + t);
+        front.appendKeys(keys.constData());
         // The first screen comes with the keys; the rest is read when shown.
-        const bool firstScreen = front.size() < size_t(PageSize);
-        if (firstScreen) {
+        if (front.size() <= size_t(PageSize)) {
+            QList<QVariant> values;
             for (int c = 0; c < visible; ++c)
-                member.values << columnValue(keyset, c);
-            member.generation = generation;
+                values << columnValue(keyset, c);
+            cacheValues(RowRef{false, int(front.size()) - 1}, std::move(values));
         }
-        front.push_back(std::move(member));
-        if (firstScreen)
-            cachedRows.push_back(int(front.size()) - 1);
         ++loaded;
     }
     if (rc == SQLITE_ROW)
@@ -84,34 +85,75 @@ Status DataSource::Impl::loadKeysetPage(int limit) {
     return Status::success();
 }
 
-void DataSource::Impl::noteCached(const Member &member) const {
-    const bool inFront =
-        !front.empty() && &member >= front.data() && &member < front.data() + front.size();
-    const int row =
-        inFront ? int(&member - front.data()) : int(front.size() + size_t(&member - tail.data()));
-    cachedRows.push_back(row);
+// The rest of a SELECT's keys, by the statement that yields the keys alone:
+// it runs on the reader's open snapshot and passes over the rows read already.
+Status DataSource::Impl::loadRemainingKeys() {
+    sqlite3 *handle = sqlite3_db_handle(keysetReader->statement);
+    sqlite3_stmt *keys = nullptr;
+    int rc = sqlite3_prepare_v2(handle, keysetReader->keysOnly.constData(),
+                                int(keysetReader->keysOnly.size()), &keys, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < parameters.size(); ++i)
+        rc = bindValue(keys, i + 1, parameters.at(i));
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(keys);
+        keysetReader->keysOnly.clear(); // the whole statement then reads them
+        return loadKeysetPage(0);
+    }
+    const size_t known = front.size();
+    size_t passed = 0;
+    QVarLengthArray<qint64, 2> row(baseTables.size());
+    while ((rc = sqlite3_step(keys)) == SQLITE_ROW) {
+        if (passed++ < known)
+            continue;
+        for (int t = 0; t < baseTables.size(); ++t)
+            row[t] = sqlite3_column_int64(keys, t);
+        front.appendKeys(row.constData());
+    }
+    sqlite3_finalize(keys);
+    // Done: the reader lets go of its snapshot.
+    keysetReader.reset();
+    complete = true;
+    if (rc != SQLITE_DONE)
+        return connection->failure(rc);
+    return Status::success();
+}
+
+void DataSource::Impl::releaseSnapshot() {
+    if (!keysetReader || complete)
+        return;
+    const int before = int(front.size());
+    (void)loadKeysetPage(0);
+    if (releasedFrom < 0 && int(front.size()) > before) {
+        releasedFrom = before;
+        // The views learn of the rows once the write is done.
+        QMetaObject::invokeMethod(
+            q,
+            [this] {
+                const int first = releasedFrom;
+                releasedFrom = -1;
+                if (first >= 0 && first < int(front.size()))
+                    emit q->rowsAppended(first, int(front.size()) - 1);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void DataSource::Impl::cacheValues(RowRef ref, QList<QVariant> values) const {
+    const qint64 key = ref.cacheKey();
+    auto [it, added] = cache.insert_or_assign(key, CachedValues{std::move(values), generation});
+    (void)it;
+    if (added)
+        cachedRows.push_back(key);
     while (cachedRows.size() > CachedRows) {
-        const size_t oldest = size_t(cachedRows.front());
+        const qint64 oldest = cachedRows.front();
         cachedRows.pop_front();
-        const Member *gone = oldest < front.size()                 ? &front[oldest]
-                             : oldest - front.size() < tail.size() ? &tail[oldest - front.size()]
-                                                                   : nullptr;
-        if (gone && gone != &member) {
-            gone->values = QList<QVariant>();
-            gone->generation = 0;
-        }
+        if (oldest != key)
+            cache.erase(oldest);
     }
 }
 
 void DataSource::Impl::dropCachedValues() {
-    if (mode == Mode::Snapshot)
-        return; // a snapshot's values are all it has
-    for (Member &member : front) {
-        if (!member.values.isEmpty())
-            member.values = QList<QVariant>();
-    }
-    for (Member &member : tail)
-        member.values = QList<QVariant>();
+    cache.clear();
     cachedRows.clear();
 }
 
@@ -176,10 +218,8 @@ Status DataSource::Impl::loadPage(int limit) {
         int loaded = 0;
         int rc;
         while ((rc = page.step()) == SQLITE_ROW) {
-            Member member;
-            member.values << page.column(0);
-            pages->last = member.values.at(0);
-            front.push_back(std::move(member));
+            pages->last = page.column(0);
+            front.appendValues({pages->last});
             ++loaded;
         }
         if (rc != SQLITE_DONE)
@@ -217,10 +257,8 @@ Status DataSource::Impl::loadStepwisePage(int limit) {
             }
             if (rc != SQLITE_ROW)
                 return connection->failure(rc);
-            Member member;
-            member.values << step->column(0);
-            pages->last = member.values.at(0);
-            front.push_back(std::move(member));
+            pages->last = step->column(0);
+            front.appendValues({pages->last});
             (void)step->reset();
             ++loaded;
         }

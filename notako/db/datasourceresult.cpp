@@ -53,6 +53,7 @@ DataSource::Impl::ResultState DataSource::Impl::takeResult() {
     tail.clear();
     pages.reset();
     keysetReader.reset();
+    cache.clear();
     cachedRows.clear();
     complete = true;
     setCursor(Where::BeforeFirst, false, 0);
@@ -75,7 +76,6 @@ void DataSource::Impl::putResult(ResultState &&result) {
     pages = std::move(result.pages);
     keysetReader = std::move(result.keysetReader);
     setCursor(result.where, result.inTail, result.index);
-    cachedRows.clear();
     dropCachedValues();
     ++generation; // the values are read again, as after any write
 }
@@ -93,6 +93,7 @@ Status DataSource::Impl::openConnection(const QString &path) {
     // stale here, and tell the views once the statement is done.
     changeWatch = QObject::connect(connection.get(), &Connection::tableChanged, q,
                                    [this](const QString &table) {
+                                       releaseSnapshot();
                                        if (!baseTables.contains(table))
                                            return;
                                        ++generation;
@@ -138,13 +139,15 @@ void DataSource::Impl::forgetRolledBack() {
     if (!exists.prepare(*connection, u"SELECT 1 FROM %1 WHERE rowid = ?1"_s.arg(
                                          quoteIdentifier(baseTables.at(0)))))
         return;
-    std::vector<Member> kept;
+    Rows kept;
+    kept.reset(tail.keysPerRow());
     bool currentGone = false;
     for (size_t i = 0; i < tail.size(); ++i) {
+        const qint64 rowid = tail.key(i, 0);
         (void)exists.reset();
-        (void)exists.bind(1, tail[i].rowids.at(0));
+        (void)exists.bind(1, rowid);
         if (exists.step() == SQLITE_ROW) {
-            kept.push_back(std::move(tail[i]));
+            kept.appendKeys(&rowid);
             continue;
         }
         if (where == Where::OnRow && inTail) {
@@ -232,6 +235,8 @@ Status DataSource::Impl::openTable(const QString &table) {
         return connection->failure(sqlite3_errcode(connection->handle()));
     maxRowidAtRefresh = maxRowid.columnInt64(0);
     lastLoadedRowid = 0;
+    front.reset(1);
+    tail.reset(1);
     complete = false;
     mode = Mode::Table;
     return loadKeys(PageSize);
@@ -256,10 +261,8 @@ Status DataSource::Impl::loadKeys(int limit) {
     int loaded = 0;
     int rc;
     while ((rc = keys.step()) == SQLITE_ROW) {
-        Member member;
-        member.rowids.append(keys.columnInt64(0));
-        lastLoadedRowid = member.rowids.at(0);
-        front.push_back(std::move(member));
+        lastLoadedRowid = keys.columnInt64(0);
+        front.appendKeys(&lastLoadedRowid);
         ++loaded;
     }
     if (rc != SQLITE_DONE)
@@ -283,6 +286,8 @@ Status DataSource::Impl::openStatement(const QString &recordSource) {
             origin = Origin{};
         mode = Mode::Snapshot;
         complete = false;
+        front.reset(0);
+        tail.reset(0);
         return loadPage(PageSize);
     }
     bool updatable = !isDistinctOrGrouped(statement) && !baseTables.isEmpty();
@@ -303,21 +308,26 @@ Status DataSource::Impl::openStatement(const QString &recordSource) {
                           statement.mid(from);
     if (Status status = prepareRowReaders(); !status)
         return status;
-    return openKeyset(keyed);
+    front.reset(int(baseTables.size()));
+    tail.reset(int(baseTables.size()));
+    const QString keysOnly = u"SELECT "_s + hidden.join(u", "_s) + u' ' + statement.mid(from);
+    return openKeyset(keyed, keysOnly);
 }
 
 Status DataSource::Impl::openSnapshot(Statement &statement) {
     baseTables.clear(); // nothing to write back to, nothing to watch
     for (Origin &origin : origins)
         origin = Origin{};
+    front.reset(0);
+    tail.reset(0);
     if (Status status = statement.bind(parameters); !status)
         return status;
     int rc;
     while ((rc = statement.step()) == SQLITE_ROW) {
-        Member member;
+        QList<QVariant> values;
         for (int c = 0; c < fields.size(); ++c)
-            member.values << statement.column(c);
-        front.push_back(std::move(member));
+            values << statement.column(c);
+        front.appendValues(std::move(values));
     }
     if (rc != SQLITE_DONE)
         return connection->failure(rc);
@@ -326,14 +336,18 @@ Status DataSource::Impl::openSnapshot(Statement &statement) {
 }
 
 // The stored values of a member row, read again when they may be stale.
-Result<QList<QVariant>> DataSource::Impl::valuesOf(const Member &member) const {
-    if (mode == Mode::Snapshot || member.generation == generation)
-        return member.values;
+Result<QList<QVariant>> DataSource::Impl::valuesOf(RowRef ref) const {
+    const Rows &rows = rowsOf(ref);
+    if (rows.keysPerRow() == 0)
+        return rows.values(size_t(ref.index));
+    if (const auto it = cache.find(ref.cacheKey());
+        it != cache.end() && it->second.generation == generation)
+        return it->second.values;
     QList<QVariant> values(fields.size());
     for (int t = 0; t < baseTables.size(); ++t) {
         Statement &reader = const_cast<Statement &>(rowReaders[size_t(t)]);
         (void)reader.reset();
-        (void)reader.bind(1, member.rowids.at(t));
+        (void)reader.bind(1, rows.key(size_t(ref.index), t));
         const int rc = reader.step();
         if (rc == SQLITE_DONE)
             return rowDeleted();
@@ -345,10 +359,7 @@ Result<QList<QVariant>> DataSource::Impl::valuesOf(const Member &member) const {
                 values[f] = reader.column(c++);
         (void)reader.reset();
     }
-    if (member.values.isEmpty())
-        noteCached(member);
-    member.values = values;
-    member.generation = generation;
+    cacheValues(ref, values);
     return values;
 }
 
@@ -405,13 +416,12 @@ Status DataSource::Impl::insertBuffer() {
         return status;
     if (Status status = insert.run(); !status)
         return status;
-    Member member;
-    member.rowids.append(sqlite3_last_insert_rowid(connection->handle()));
-    tail.push_back(std::move(member));
+    const qint64 rowid = sqlite3_last_insert_rowid(connection->handle());
+    tail.appendKeys(&rowid);
     return Status::success();
 }
 
-Status DataSource::Impl::updateBuffer(const Member &member) {
+Status DataSource::Impl::updateBuffer(const QVarLengthArray<qint64, 2> &rowids) {
     for (int t = 0; t < baseTables.size(); ++t) {
         QStringList assignments;
         QVariantList values;
@@ -424,7 +434,7 @@ Status DataSource::Impl::updateBuffer(const Member &member) {
         }
         if (assignments.isEmpty())
             continue;
-        values << member.rowids.at(t);
+        values << rowids.at(t);
         Statement update;
         const QString sql = u"UPDATE %1 SET %2 WHERE rowid = ?%3"_s.arg(
             quoteIdentifier(baseTables.at(t)), assignments.join(u", "_s),
