@@ -5,10 +5,7 @@
 #include "notako/db/connection.h"
 #include "notako/shell/processvalues.h"
 
-#include <QFile>
 #include <QHeaderView>
-
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -87,19 +84,10 @@ void HandOverNote::loadHandler() {
     received = u"%1|%2|%3"_s.arg(SelectedAlbumId.toText(), SelectedAlbumTitle, SelectedArtistName);
 }
 
-OtherProgram::OtherProgram(const QString &databasePath) {
-    sqlite3_open(QFile::encodeName(databasePath).constData(), &m_handle);
-    sqlite3_exec(m_handle, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+ShortLockWaits::ShortLockWaits() {
     db::Connection::setBusyTimeout(50);
 }
 
-OtherProgram::~OtherProgram() {
-    sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(m_handle);
+ShortLockWaits::~ShortLockWaits() {
     db::Connection::setBusyTimeout(3000);
-}
-
-bool OtherProgram::lockTheFile() {
-    return sqlite3_exec(m_handle, "COMMIT; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) ==
-           SQLITE_OK;
 }

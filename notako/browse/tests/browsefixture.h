@@ -27,20 +27,11 @@ struct BrowseFixture : AlbumFixture {
     void typeCombo(const QString &form, const QString &name, const QString &text) const;
 };
 
-// Another program on the database file. Opened while it reads (the form that
-// opens then finds the file in use and keeps its rollback journal), its write
-// lock keeps every read of NOTAKO out. Waits for locks are short meanwhile.
-class OtherProgram {
-public:
-    explicit OtherProgram(const QString &databasePath);
-    ~OtherProgram();
-    OtherProgram(const OtherProgram &) = delete;
-    OtherProgram &operator=(const OtherProgram &) = delete;
-    // Ends its read and holds the file's write lock until it is destroyed.
-    bool lockTheFile();
-
-private:
-    struct sqlite3 *m_handle = nullptr;
+// While it lives, locks wait only briefly, so a test of another program's
+// lock does not wait the program's full busy timeout at each step.
+struct ShortLockWaits {
+    ShortLockWaits();
+    ~ShortLockWaits();
 };
 
 // Records the hiding of every form loaded when it is made, in order, with the

@@ -1,6 +1,8 @@
 // The collection browser, driven through its controls against a real database.
 #include "browsefixture.h"
 
+#include "notako/testkit/datasources.h"
+
 #include "notako/db/boundgrid.h"
 #include "notako/shell/processvalues.h"
 
@@ -131,12 +133,16 @@ void BrowserTest::aListThatCannotRunSaysWhy() {
     FormManager::instance().unload(Touro);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // its connection closes
     {
+        // Opened while another program reads, the file keeps its rollback
+        // journal; that program's write lock then keeps every read out.
+        const ShortLockWaits waits;
         OtherProgram other(m_f->dir->databasePath());
+        QVERIFY(other.run(u"BEGIN; SELECT count(*) FROM sqlite_master;"_s));
         m_f->show(Touro);
         fill({{}, {}, {}, u"Jazz"_s});
         m_f->click(Touro, u"Command2"_s);
         QCOMPARE(listed(), u"1|2|5"_s);
-        QVERIFY(other.lockTheFile());
+        QVERIFY(other.run(u"COMMIT; BEGIN EXCLUSIVE;"_s));
         fill({u"Blue"_s});
         m_f->click(Touro, button);
     }

@@ -1,6 +1,8 @@
 // The song-title search, driven through its controls against a real database.
 #include "browsefixture.h"
 
+#include "notako/testkit/datasources.h"
+
 #include "notako/shell/processvalues.h"
 
 using namespace Qt::StringLiterals;
@@ -86,11 +88,15 @@ void SongSearchTest::aSearchThatCannotRunSaysWhy() {
     FormManager::instance().unload(Sakyo);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // its connection closes
     {
+        // Opened while another program reads, the file keeps its rollback
+        // journal; that program's write lock then keeps every read out.
+        const ShortLockWaits waits;
         OtherProgram other(m_f->dir->databasePath());
+        QVERIFY(other.run(u"BEGIN; SELECT count(*) FROM sqlite_master;"_s));
         m_f->show(Sakyo);
         search(u"Intro"_s);
         QCOMPARE(listed(), u"1|1|3"_s);
-        QVERIFY(other.lockTheFile());
+        QVERIFY(other.run(u"COMMIT; BEGIN EXCLUSIVE;"_s));
         search(u"Song"_s);
     }
     QCOMPARE(listed(), u"1|1|3"_s);
