@@ -59,6 +59,8 @@ private slots:
     void newRowLineStartsARowWithTheBoundControls();
     void longDatesAreShownAndRead();
     void navigationBarStaysAtTheEnds();
+    void ctrlEndGoesToTheLastRow_data();
+    void ctrlEndGoesToTheLastRow();
 
 private:
     std::unique_ptr<TestAppDir> m_dir;
@@ -271,6 +273,30 @@ void ControlsTest::longDatesAreShownAndRead() {
     QVERIFY(model->setData(model->index(0, 0), u"2002/1/2"_s));
     QVERIFY(source->writePendingEdits());
     QCOMPARE(m_dir->scalar(u"SELECT 日付 FROM 視聴日"_s), u"2002-01-02"_s);
+}
+
+void ControlsTest::ctrlEndGoesToTheLastRow_data() {
+    QTest::addColumn<QString>("recordSource");
+    QTest::newRow("table") << u"音楽コレクション"_s;
+    QTest::newRow("select") << u"SELECT * FROM 音楽コレクション WHERE アルバムID > 0"_s;
+}
+
+// Many pages of rows: Ctrl+End lands on the last album, in the grid and the source.
+void ControlsTest::ctrlEndGoesToTheLastRow() {
+    QFETCH(QString, recordSource);
+    m_dir->exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                "INSERT INTO 音楽コレクション (タイトル) SELECT 'T' || i FROM n"_s);
+    auto source = openSource(*m_dir, recordSource);
+    db::BoundGrid grid(u"DBGrid1"_s);
+    grid.bind(source.get(), {{u"アルバムID"_s, u"アルバムID"_s, 80}}, {});
+    grid.resize(200, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(grid.currentIndex().row(), 1004);
+    QCOMPARE(source->currentRow(), 1004);
+    QCOMPARE(fieldText(*source, u"アルバムID"_s), u"1005"_s);
+    QCOMPARE(grid.currentIndex().data().toString(), u"1005"_s);
 }
 
 void ControlsTest::navigationBarStaysAtTheEnds() {
