@@ -39,7 +39,7 @@ Status DataSource::Impl::stepNext() {
         next = where == Where::Removed ? index : index + 1;
     }
     if (!nextInTail) {
-        if (size_t(next) >= front.size() && !complete)
+        if (size_t(next) >= front.size() && !complete())
             if (Status status = loadKeys(PageSize); !status)
                 return status;
         if (size_t(next) < front.size()) {
@@ -84,7 +84,7 @@ Status DataSource::Impl::stepPrevious() {
 }
 
 Status DataSource::Impl::stepFirst() {
-    if (front.empty() && !complete)
+    if (front.empty() && !complete())
         if (Status status = loadKeys(PageSize); !status)
             return status;
     if (!front.empty())
@@ -215,7 +215,7 @@ int DataSource::rowCount() const {
     return d->visibleCount();
 }
 bool DataSource::canFetchMore() const {
-    return d->mode != Mode::Closed && !d->complete;
+    return d->mode != Mode::Closed && !d->complete();
 }
 
 void DataSource::fetchMore() {

@@ -5,6 +5,7 @@
 #include "connection.h"
 #include "datasource.h"
 #include "datasourcerows.h"
+#include "rowreader.h"
 
 #include <QVarLengthArray>
 
@@ -17,9 +18,7 @@ namespace db {
 
 namespace detail {
 
-// A table source reads its keys this many at a time; a SELECT keeps the values
-// of this many first rows with its keys.
-constexpr int PageSize = 256;
+constexpr int PageSize = RowReader::PageSize;
 // At most this many rows keep their values read; older ones are read again
 // when shown, so scrolling through a long list costs no more memory.
 constexpr size_t CachedRows = 4 * PageSize;
@@ -52,32 +51,6 @@ struct Origin {
     bool integer = false; // declared INTEGER: takes whole numbers only
 };
 
-// The keys of a SELECT, read a page at a time as they are shown. Its statement
-// runs on a read-only connection of its own, whose snapshot fixes the result's
-// membership at the refresh and never holds back a write of the program's.
-// The rest of the keys is read by a statement that yields the keys alone, on
-// the same snapshot.
-struct KeysetReader {
-    sqlite3 *handle = nullptr;
-    sqlite3_stmt *statement = nullptr;
-    QByteArray keysOnly; // the statement's keys alone; empty when it has no such form
-    KeysetReader() = default;
-    KeysetReader(const KeysetReader &) = delete;
-    KeysetReader &operator=(const KeysetReader &) = delete;
-    ~KeysetReader();
-};
-
-// A one-column DISTINCT list, read a page at a time in the column's order.
-// Through an index that leads with the column, each statement gives one value
-// (a seek); otherwise a page of them.
-struct DistinctPages {
-    QString firstPage; // the statement for the first page (or value)
-    QString nextPage;  // the same, for the values after ?1
-    QString afterNull; // the same, after a first page that ended on no value
-    QVariant last;     // the last value read
-    bool stepwise = false;
-};
-
 } // namespace detail
 
 struct DataSource::Impl {
@@ -85,8 +58,6 @@ struct DataSource::Impl {
     using Rows = detail::Rows;
     using Mode = detail::Mode;
     using Origin = detail::Origin;
-    using DistinctPages = detail::DistinctPages;
-    using KeysetReader = detail::KeysetReader;
 
     DataSource *q;
     std::shared_ptr<Connection> connection;
@@ -105,11 +76,8 @@ struct DataSource::Impl {
     // which stand after them, also while more members are still to be read.
     Rows front;
     Rows tail;
-    bool complete = true;
-    qint64 lastLoadedRowid = 0; // table sources load by rowid up to the maximum at refresh
-    qint64 maxRowidAtRefresh = 0;
-    std::optional<DistinctPages> pages;
-    std::unique_ptr<KeysetReader> keysetReader;
+    // What reads the members; none once every one is read.
+    std::unique_ptr<detail::RowReader> reader;
     quint64 generation = 1;
     bool changeNoticePending = false;
     // Values of keyed rows, by RowRef::cacheKey; at most CachedRows, oldest
@@ -139,6 +107,7 @@ struct DataSource::Impl {
     explicit Impl(DataSource *owner)
         : q(owner) {}
 
+    bool complete() const { return !reader || reader->atEnd(); }
     int visibleCount() const { return int(front.size() + tail.size()); }
     int unifiedIndex() const { return inTail ? int(front.size()) + index : index; }
 
@@ -169,10 +138,7 @@ struct DataSource::Impl {
         QStringList baseTables;
         std::vector<Statement> rowReaders;
         Rows front, tail;
-        bool complete;
-        qint64 lastLoadedRowid, maxRowidAtRefresh;
-        std::optional<DistinctPages> pages;
-        std::unique_ptr<KeysetReader> keysetReader;
+        std::unique_ptr<detail::RowReader> reader;
         Where where;
         bool inTail;
         int index;
@@ -203,14 +169,8 @@ struct DataSource::Impl {
     void releaseSnapshot();
     Status openStatement(const QString &recordSource);
     Status openSnapshot(Statement &statement);
+    Status openReadOnly(Statement &statement, const QString &sql);
     Status openKeyset(const QString &keyed, const QString &keysOnly);
-    Status loadKeysetPage(int limit);
-    Status loadRemainingKeys();
-    // A one-column DISTINCT statement over one table is read in pages.
-    bool usePages(const QString &statement);
-    QString leadingIndex(const QString &table, const QString &column) const;
-    Status loadPage(int limit);
-    Status loadStepwisePage(int limit);
     // The value as the column stores it: whole numbers for INTEGER columns.
     Result<QVariant> storedValue(int column, const QVariant &value) const;
     void cacheValues(RowRef ref, QList<QVariant> values) const;

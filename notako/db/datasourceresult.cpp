@@ -36,11 +36,7 @@ DataSource::Impl::ResultState DataSource::Impl::takeResult() {
                       std::move(rowReaders),
                       std::move(front),
                       std::move(tail),
-                      complete,
-                      lastLoadedRowid,
-                      maxRowidAtRefresh,
-                      std::move(pages),
-                      std::move(keysetReader),
+                      std::move(reader),
                       where,
                       inTail,
                       index};
@@ -51,11 +47,9 @@ DataSource::Impl::ResultState DataSource::Impl::takeResult() {
     rowReaders.clear();
     front.clear();
     tail.clear();
-    pages.reset();
-    keysetReader.reset();
+    reader.reset();
     cache.clear();
     cachedRows.clear();
-    complete = true;
     setCursor(Where::BeforeFirst, false, 0);
     dropEdit();
     ++generation;
@@ -70,11 +64,7 @@ void DataSource::Impl::putResult(ResultState &&result) {
     rowReaders = std::move(result.rowReaders);
     front = std::move(result.front);
     tail = std::move(result.tail);
-    complete = result.complete;
-    lastLoadedRowid = result.lastLoadedRowid;
-    maxRowidAtRefresh = result.maxRowidAtRefresh;
-    pages = std::move(result.pages);
-    keysetReader = std::move(result.keysetReader);
+    reader = std::move(result.reader);
     setCursor(result.where, result.inTail, result.index);
     dropCachedValues();
     ++generation; // the values are read again, as after any write
@@ -214,64 +204,6 @@ Status DataSource::Impl::prepareRowReaders() {
     return Status::success();
 }
 
-Status DataSource::Impl::openTable(const QString &table) {
-    Statement probe;
-    if (Status status = probe.prepare(
-            *connection, u"SELECT * FROM %1 LIMIT 0"_s.arg(quoteIdentifier(table.trimmed())));
-        !status)
-        return status;
-    for (int i = 0; i < probe.columnCount(); ++i)
-        fields << QString::fromUtf8(sqlite3_column_name(probe.handle(), i));
-    describeOrigins(probe);
-    if (Status status = prepareRowReaders(); !status)
-        return status;
-    Statement maxRowid;
-    if (Status status = maxRowid.prepare(
-            *connection,
-            u"SELECT coalesce(max(rowid), 0) FROM %1"_s.arg(quoteIdentifier(baseTables.at(0))));
-        !status)
-        return status;
-    if (maxRowid.step() != SQLITE_ROW)
-        return connection->failure(sqlite3_errcode(connection->handle()));
-    maxRowidAtRefresh = maxRowid.columnInt64(0);
-    lastLoadedRowid = 0;
-    front.reset(1);
-    tail.reset(1);
-    complete = false;
-    mode = Mode::Table;
-    return loadKeys(PageSize);
-}
-
-// Loads the next keys of a table source; all of them when limit is 0.
-Status DataSource::Impl::loadKeys(int limit) {
-    if (complete)
-        return Status::success();
-    if (pages)
-        return loadPage(limit);
-    if (mode == Mode::Keyset)
-        return loadKeysetPage(limit);
-    Statement keys;
-    QString sql = u"SELECT rowid FROM %1 WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid"_s.arg(
-        quoteIdentifier(baseTables.at(0)));
-    if (limit > 0)
-        sql += u" LIMIT %1"_s.arg(limit);
-    if (Status status = keys.prepare(*connection, sql); !status)
-        return status;
-    (void)keys.bind({lastLoadedRowid, maxRowidAtRefresh});
-    int loaded = 0;
-    int rc;
-    while ((rc = keys.step()) == SQLITE_ROW) {
-        lastLoadedRowid = keys.columnInt64(0);
-        front.appendKeys(&lastLoadedRowid);
-        ++loaded;
-    }
-    if (rc != SQLITE_DONE)
-        return connection->failure(rc);
-    if (limit == 0 || loaded < limit)
-        complete = true;
-    return Status::success();
-}
-
 Status DataSource::Impl::openStatement(const QString &recordSource) {
     const QString statement = toSqliteDialect(recordSource);
     Statement probe;
@@ -280,16 +212,6 @@ Status DataSource::Impl::openStatement(const QString &recordSource) {
     for (int i = 0; i < probe.columnCount(); ++i)
         fields << QString::fromUtf8(sqlite3_column_name(probe.handle(), i));
     describeOrigins(probe);
-    if (usePages(statement)) {
-        baseTables.clear();
-        for (Origin &origin : origins)
-            origin = Origin{};
-        mode = Mode::Snapshot;
-        complete = false;
-        front.reset(0);
-        tail.reset(0);
-        return loadPage(PageSize);
-    }
     bool updatable = !isDistinctOrGrouped(statement) && !baseTables.isEmpty();
     for (const Origin &origin : std::as_const(origins))
         updatable = updatable && origin.table >= 0;
@@ -297,7 +219,7 @@ Status DataSource::Impl::openStatement(const QString &recordSource) {
     if (from < 0)
         updatable = false;
     if (!updatable)
-        return openSnapshot(probe);
+        return openReadOnly(probe, statement);
 
     // Same rows in the same order, with each base table's rowid behind the
     // visible columns, so every member row can be read and written again.
@@ -312,27 +234,6 @@ Status DataSource::Impl::openStatement(const QString &recordSource) {
     tail.reset(int(baseTables.size()));
     const QString keysOnly = u"SELECT "_s + hidden.join(u", "_s) + u' ' + statement.mid(from);
     return openKeyset(keyed, keysOnly);
-}
-
-Status DataSource::Impl::openSnapshot(Statement &statement) {
-    baseTables.clear(); // nothing to write back to, nothing to watch
-    for (Origin &origin : origins)
-        origin = Origin{};
-    front.reset(0);
-    tail.reset(0);
-    if (Status status = statement.bind(parameters); !status)
-        return status;
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW) {
-        QList<QVariant> values;
-        for (int c = 0; c < fields.size(); ++c)
-            values << statement.column(c);
-        front.appendValues(std::move(values));
-    }
-    if (rc != SQLITE_DONE)
-        return connection->failure(rc);
-    mode = Mode::Snapshot;
-    return Status::success();
 }
 
 // The stored values of a member row, read again when they may be stale.
