@@ -48,6 +48,7 @@ DataSource::Impl::ResultState DataSource::Impl::takeResult() {
     front.clear();
     tail.clear();
     reader.reset();
+    releasedFrom = -1;
     cache.clear();
     cachedRows.clear();
     setCursor(Where::BeforeFirst, false, 0);

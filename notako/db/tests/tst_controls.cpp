@@ -53,6 +53,7 @@ private slots:
     void distinctListsHoldTheSameWithOrWithoutAnIndex();
 
     void gridModelsAreConsistent();
+    void rowsReadAfterAnAppendStandBeforeIt();
     void gridAndSourceShareTheCurrentRow();
     void gridEditIsStoredWhenTheRowIsLeft();
     void anOpenCellKeepsItsTypingWhenValuesChange();
@@ -170,6 +171,28 @@ void ControlsTest::gridModelsAreConsistent() {
     QVERIFY(source->moveFirst());
     QVERIFY(source->remove());
     QVERIFY(source->refresh());
+}
+
+// A table's own append is its last row at once; the rows read later come
+// between, and the grid shows each where the source has it.
+void ControlsTest::rowsReadAfterAnAppendStandBeforeIt() {
+    m_dir->exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                "INSERT INTO 音楽コレクション (タイトル) SELECT 'T' || i FROM n"_s);
+    auto source = openSource(*m_dir, u"音楽コレクション"_s);
+    db::BoundGrid grid(u"DBGrid1"_s);
+    grid.bind(source.get(), {{u"アルバムID"_s, u"アルバムID"_s, 80}}, {});
+    QAbstractItemModelTester tester(grid.sourceModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(source->appendBlankRow());
+    QCOMPARE(grid.currentIndex().row(), source->currentRow());
+    QCOMPARE(grid.currentIndex().data().toString(), u"606"_s);
+    while (grid.sourceModel()->canFetchMore({}))
+        grid.sourceModel()->fetchMore({});
+    QCOMPARE(grid.sourceModel()->rowCount(), 606);
+    QCOMPARE(grid.currentIndex().row(), 605);
+    QCOMPARE(source->currentRow(), 605);
+    for (int row : {0, 255, 256, 604, 605})
+        QCOMPARE(grid.sourceModel()->index(row, 0).data().toString(), QString::number(row + 1));
 }
 
 void ControlsTest::gridAndSourceShareTheCurrentRow() {
