@@ -3,6 +3,7 @@
 #include "notako/db/datasource.h"
 #include "notako/db/jetsql.h"
 #include "notako/shell/formmanager.h"
+#include "notako/shell/messagebox.h"
 #include "notako/shell/processvalues.h"
 
 using namespace Qt::StringLiterals;
@@ -62,4 +63,11 @@ void AlbumChoice::unloadForms(const QStringList &forms) {
     FormManager &manager = FormManager::instance();
     for (const QString &name : forms)
         manager.unload(name);
+}
+
+bool AlbumChoice::refreshList(db::DataSource &list, const QString &failed) {
+    const db::Status status = list.refresh();
+    if (!status)
+        MessageBox::show(failed + u"\r\n"_s + status.message(), MessageBox::ExclamationOk);
+    return status.ok();
 }

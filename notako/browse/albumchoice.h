@@ -44,6 +44,11 @@ void showChosenAlbum(const db::DataSource &list, db::DataSource &chosen);
 // with nothing opened, when no album is chosen.
 bool openForChosenAlbum(const db::DataSource &chosen, const QString &form);
 
+// Re-runs a list with its new record source. When that fails (another
+// program holds the file) the list keeps what it showed and the user is told
+// why (style 48), headed by `failed`: the search did not run. True when it ran.
+bool refreshList(db::DataSource &list, const QString &failed);
+
 // The forms that work on a chosen album, in the order they are closed.
 QStringList albumForms();
 // Unloads each of these forms that is loaded, in order.

@@ -86,8 +86,8 @@ void CD_SAKYO::search() {
         return;
     Data1->setRecordSource(SearchStatement);
     Data1->setParameters({title});
-    (void)Data1->refresh();
-    SearchTitle = title;
+    if (AlbumChoice::refreshList(*Data1, u"検索出来ませんでした。"_s))
+        SearchTitle = title;
 }
 
 // Sorts the result of the last search that ran, not what the combo holds now.

@@ -107,13 +107,13 @@ void CD_TOURO::search() {
         return;
     Data1->setRecordSource(u"SELECT * FROM 音楽コレクション WHERE "_s + found.condition);
     Data1->setParameters(found.parameters);
-    (void)Data1->refresh();
+    (void)AlbumChoice::refreshList(*Data1, u"検索出来ませんでした。"_s);
 }
 
 void CD_TOURO::showAll() {
     Data1->setRecordSource(u"SELECT * FROM 音楽コレクション WHERE アルバムID > 0"_s);
     Data1->setParameters({});
-    (void)Data1->refresh();
+    (void)AlbumChoice::refreshList(*Data1, u"全データを表示出来ませんでした。"_s);
 }
 
 // Sorts what the combos ask for as they stand now, whatever filled the list last.

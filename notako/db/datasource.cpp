@@ -1,3 +1,4 @@
+// The cursor of a data source: opening its result, the moves, the values.
 #include "datasourceimpl.h"
 
 #include "jetsql.h"
@@ -13,9 +14,9 @@ using namespace detail;
 // keepChanged: controls the user changed while no row was current keep
 // their values, which then go into the row being added.
 void DataSource::Impl::showCurrent(bool keepChanged) {
-    const Member *member = currentMember();
-    Result<QList<QVariant>> values = member && editMode != EditMode::Add
-                                         ? valuesOf(*member)
+    const std::optional<RowRef> current = currentRef();
+    Result<QList<QVariant>> values = current && editMode != EditMode::Add
+                                         ? valuesOf(*current)
                                          : Result<QList<QVariant>>(QList<QVariant>());
     for (auto &binding : bindings) {
         if (!binding->isAlive() || (keepChanged && binding->isChanged()))
@@ -39,7 +40,7 @@ Status DataSource::Impl::stepNext() {
         next = where == Where::Removed ? index : index + 1;
     }
     if (!nextInTail) {
-        if (size_t(next) >= front.size() && !complete)
+        if (size_t(next) >= front.size() && !complete())
             if (Status status = loadKeys(PageSize); !status)
                 return status;
         if (size_t(next) < front.size()) {
@@ -84,7 +85,7 @@ Status DataSource::Impl::stepPrevious() {
 }
 
 Status DataSource::Impl::stepFirst() {
-    if (front.empty() && !complete)
+    if (front.empty() && !complete())
         if (Status status = loadKeys(PageSize); !status)
             return status;
     if (!front.empty())
@@ -97,13 +98,16 @@ Status DataSource::Impl::stepFirst() {
 }
 
 Status DataSource::Impl::stepLast(bool fromAfterLast) {
-    // Own appends stand last, so the last row needs no loading then.
+    // The last row is the last of the result: the keys still unread come
+    // first, but a table's own appends stand after all its rows anyway, so a
+    // long table (every track) is not read to reach the row just added.
+    if (mode != Mode::Table || tail.empty())
+        if (Status status = loadKeys(0); !status)
+            return status;
     if (!tail.empty()) {
         setCursor(Where::OnRow, true, int(tail.size()) - 1);
         return Status::success();
     }
-    if (Status status = loadKeys(0); !status)
-        return status;
     if (!front.empty()) {
         setCursor(Where::OnRow, false, int(front.size()) - 1);
         return Status::success();
@@ -212,21 +216,28 @@ int DataSource::rowCount() const {
     return d->visibleCount();
 }
 bool DataSource::canFetchMore() const {
-    return d->mode != Mode::Closed && !d->complete;
+    return d->mode != Mode::Closed && !d->complete();
 }
 
 void DataSource::fetchMore() {
-    const int before = rowCount();
-    (void)d->loadKeys(PageSize);
-    if (rowCount() > before)
-        emit rowsAppended(before, rowCount() - 1);
+    (void)withRowsRead([this] { return d->loadKeys(PageSize); });
 }
 
 void DataSource::fetchAll() {
-    const int before = rowCount();
-    (void)d->loadKeys(0);
-    if (rowCount() > before)
-        emit rowsAppended(before, rowCount() - 1);
+    (void)withRowsRead([this] { return d->loadKeys(0); });
+}
+
+// Members read join those read before, ahead of own appends; own appends
+// join the end.
+Status DataSource::withRowsRead(const std::function<Status()> &step) {
+    const int front = int(d->front.size());
+    const int tail = int(d->tail.size());
+    Status status = step();
+    if (int(d->front.size()) > front)
+        emit rowsAppended(front, int(d->front.size()) - 1);
+    if (int(d->tail.size()) > tail)
+        emit rowsAppended(int(d->front.size()) + tail, rowCount() - 1);
+    return status;
 }
 
 Status DataSource::moveWith(const std::function<Status()> &step) {
@@ -234,10 +245,7 @@ Status DataSource::moveWith(const std::function<Status()> &step) {
         return Status::failure(Status::Kind::NotOpen, u"レコードセットが開かれていません。"_s);
     if (Status status = writePendingEdits(); !status)
         return status;
-    const int before = rowCount();
-    Status status = step();
-    if (rowCount() > before)
-        emit rowsAppended(before, rowCount() - 1);
+    Status status = withRowsRead(step);
     d->showCurrent();
     emit currentRowChanged();
     return status;
@@ -270,12 +278,12 @@ Status DataSource::moveTo(int row) {
 Result<QVariant> DataSource::value(int column) const {
     if (d->editMode != Impl::EditMode::None && column >= 0 && column < d->buffer.size())
         return d->buffer.at(column);
-    const Member *member = d->currentMember();
-    if (!member)
+    const std::optional<Impl::RowRef> current = d->currentRef();
+    if (!current)
         return noCurrentRow();
     if (column < 0 || column >= fieldCount())
         return Status::failure(Status::Kind::NoSuchField, u"項目 %1 がありません。"_s.arg(column));
-    Result<QList<QVariant>> values = d->valuesOf(*member);
+    Result<QList<QVariant>> values = d->valuesOf(*current);
     if (!values)
         return values.status();
     return values.value().at(column);
@@ -289,229 +297,15 @@ Result<QVariant> DataSource::value(const QString &field) const {
 }
 
 Result<QVariant> DataSource::valueAt(int row, int column) const {
-    const Member *member = d->memberAt(row);
-    if (!member || column < 0 || column >= fieldCount())
+    const std::optional<Impl::RowRef> ref = d->refAt(row);
+    if (!ref || column < 0 || column >= fieldCount())
         return noCurrentRow();
     if (row == currentRow() && d->editMode == Impl::EditMode::Edit)
         return d->buffer.at(column);
-    Result<QList<QVariant>> values = d->valuesOf(*member);
+    Result<QList<QVariant>> values = d->valuesOf(*ref);
     if (!values)
         return values.status();
     return values.value().at(column);
-}
-
-Status DataSource::addNew() {
-    if (isReadOnly() || d->baseTables.size() != 1)
-        return readOnly();
-    // Controls changed while no row is current go into the new row.
-    if (d->where == Impl::Where::OnRow || d->editMode != Impl::EditMode::None)
-        if (Status status = writePendingEdits(); !status)
-            return status;
-    d->beforeAdd = {d->where, d->inTail, d->index};
-    d->editMode = Impl::EditMode::Add;
-    d->buffer = QList<QVariant>(fieldCount());
-    d->changed = QList<bool>(fieldCount(), false);
-    d->showCurrent(true);
-    emit currentRowChanged();
-    return Status::success();
-}
-
-bool DataSource::isAdding() const {
-    return d->editMode == Impl::EditMode::Add;
-}
-
-Status DataSource::setField(int column, const QVariant &value) {
-    if (isReadOnly())
-        return readOnly();
-    if (column < 0 || column >= fieldCount())
-        return Status::failure(Status::Kind::NoSuchField, u"項目 %1 がありません。"_s.arg(column));
-    if (d->origins.at(column).table < 0 || d->origins.at(column).key)
-        return readOnly();
-    const Result<QVariant> typed = d->storedValue(column, value);
-    if (!typed)
-        return typed.status();
-    if (d->editMode == Impl::EditMode::None) {
-        const Member *member = d->currentMember();
-        if (!member)
-            return noCurrentRow();
-        Result<QList<QVariant>> values = d->valuesOf(*member);
-        if (!values)
-            return values.status();
-        d->editMode = Impl::EditMode::Edit;
-        d->buffer = values.value();
-        d->changed = QList<bool>(fieldCount(), false);
-    }
-    d->buffer[column] = typed.value();
-    d->changed[column] = true;
-    return Status::success();
-}
-
-Status DataSource::setField(const QString &field, const QVariant &value) {
-    const int column = fieldIndex(field);
-    if (column < 0)
-        return Status::failure(Status::Kind::NoSuchField, u"項目 %1 がありません。"_s.arg(field));
-    return setField(column, value);
-}
-
-Status DataSource::update() {
-    if (d->editMode == Impl::EditMode::None)
-        return d->currentMember() ? Status::success() : noCurrentRow();
-    if (d->editMode == Impl::EditMode::Add) {
-        const int before = rowCount();
-        if (Status status = d->insertBuffer(); !status)
-            return status;
-        d->dropEdit();
-        d->setCursor(d->beforeAdd.where, d->beforeAdd.inTail, d->beforeAdd.index);
-        if (rowCount() > before)
-            emit rowsAppended(before, rowCount() - 1);
-        d->showCurrent();
-        emit currentRowChanged();
-        return Status::success();
-    }
-    const Member *member = d->currentMember();
-    if (!member)
-        return noCurrentRow();
-    if (Status status = d->updateBuffer(*member); !status)
-        return status;
-    d->dropEdit();
-    ++d->generation;
-    emit valuesChanged();
-    return Status::success();
-}
-
-void DataSource::cancelUpdate() {
-    const bool wasAdding = d->editMode == Impl::EditMode::Add;
-    d->dropEdit();
-    if (wasAdding) {
-        d->setCursor(d->beforeAdd.where, d->beforeAdd.inTail, d->beforeAdd.index);
-        emit currentRowChanged();
-    }
-    emit valuesChanged();
-}
-
-bool DataSource::hasUnplacedChanges() const {
-    if (d->where == Impl::Where::OnRow || d->editMode != Impl::EditMode::None)
-        return false;
-    for (const auto &binding : d->bindings)
-        if (binding->isAlive() && binding->isEditable() && binding->isChanged())
-            return true;
-    return false;
-}
-
-bool DataSource::hasPendingEdits() const {
-    if (d->editMode != Impl::EditMode::None)
-        return true;
-    if (d->where != Impl::Where::OnRow)
-        return false; // changed controls have no row to go to, unless one is added
-    for (const auto &binding : d->bindings)
-        if (binding->isAlive() && binding->isChanged())
-            return true;
-    return false;
-}
-
-Status DataSource::remove() {
-    if (d->editMode == Impl::EditMode::Add) {
-        restoreBoundControls();
-        return Status::success();
-    }
-    const Member *member = d->currentMember();
-    if (!member)
-        return noCurrentRow();
-    if (isReadOnly())
-        return readOnly();
-    Statement erase;
-    if (Status status = erase.prepare(*d->connection, u"DELETE FROM %1 WHERE rowid = ?1"_s.arg(
-                                                          quoteIdentifier(d->baseTables.at(0))));
-        !status)
-        return status;
-    (void)erase.bind(1, member->rowids.at(0));
-    if (Status status = erase.run(); !status)
-        return status;
-    if (sqlite3_changes(d->connection->handle()) == 0)
-        return rowDeleted();
-    d->dropEdit();
-    d->dropCachedValues(); // the rows after it move up
-    const int row = d->unifiedIndex();
-    auto &segment = d->inTail ? d->tail : d->front;
-    const auto position = segment.begin() + d->index;
-    const Impl::SavedCursor removed{Impl::Where::Removed, d->inTail, d->index};
-    emit rowAboutToBeRemoved(row); // views must not move the cursor meanwhile
-    segment.erase(position);
-    d->setCursor(removed.where, removed.inTail, removed.index);
-    emit rowRemoved(row);
-    d->showCurrent();
-    emit currentRowChanged();
-    return Status::success();
-}
-
-Status DataSource::appendBlankRow() {
-    if (Status status = addNew(); !status)
-        return status;
-    if (Status status = update(); !status) {
-        cancelUpdate();
-        return status;
-    }
-    // With no current row there is nothing to save into; the append goes on.
-    if (hasCurrentRow())
-        if (Status status = saveBoundControls(); !status)
-            return status;
-    return moveLast();
-}
-
-Status DataSource::removeAndMoveOn() {
-    if (Status status = remove(); !status)
-        return status;
-    if (Status status = moveNext(); !status)
-        return status;
-    if (eof())
-        if (Status status = moveLast(); !status)
-            return status;
-    return saveBoundControls();
-}
-
-void DataSource::addBinding(std::unique_ptr<Binding> binding) {
-    d->bindings.push_back(std::move(binding));
-    d->showCurrent();
-}
-
-Status DataSource::saveBoundControls() {
-    emit editsWanted();
-    if (!hasCurrentRow())
-        return noCurrentRow();
-    // What could not be stored stays in the edit buffer and the controls.
-    for (const auto &binding : d->bindings) {
-        if (!binding->isAlive() || !binding->isChanged())
-            continue;
-        if (Status status = setField(binding->field(), binding->read()); !status)
-            return status;
-    }
-    if (Status status = update(); !status)
-        return status;
-    for (const auto &binding : d->bindings)
-        if (binding->isAlive())
-            binding->clearChanged();
-    return Status::success();
-}
-
-void DataSource::restoreBoundControls() {
-    const bool wasAdding = d->editMode == Impl::EditMode::Add;
-    d->dropEdit();
-    if (wasAdding)
-        d->setCursor(d->beforeAdd.where, d->beforeAdd.inTail, d->beforeAdd.index);
-    d->showCurrent();
-    emit valuesChanged();
-    if (wasAdding)
-        emit currentRowChanged();
-}
-
-Status DataSource::writePendingEdits() {
-    emit editsWanted();
-    if (hasUnplacedChanges())
-        return Status::failure(Status::Kind::NoCurrentRow,
-                               u"表示しているデータがないので、入力した内容を保存出来ません。"_s);
-    if (!hasPendingEdits())
-        return Status::success();
-    return saveBoundControls();
 }
 
 } // namespace db

@@ -136,6 +136,7 @@ signals:
 
 private:
     Status moveWith(const std::function<Status()> &step);
+    Status withRowsRead(const std::function<Status()> &step);
     struct Impl;
     std::unique_ptr<Impl> d;
     QString m_databaseName;

@@ -4,20 +4,21 @@
 
 #include "connection.h"
 #include "datasource.h"
+#include "datasourcerows.h"
+#include "rowreader.h"
 
 #include <QVarLengthArray>
 
 #include <deque>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace db {
 
 namespace detail {
 
-// A table source reads its keys this many at a time; a SELECT keeps the values
-// of this many first rows with its keys.
-constexpr int PageSize = 256;
+constexpr int PageSize = RowReader::PageSize;
 // At most this many rows keep their values read; older ones are read again
 // when shown, so scrolling through a long list costs no more memory.
 constexpr size_t CachedRows = 4 * PageSize;
@@ -26,10 +27,19 @@ Status noCurrentRow();
 Status rowDeleted();
 Status readOnly();
 
-struct Member {
-    QVarLengthArray<qint64, 2> rowids; // one per base table; empty for read-only results
-    mutable QList<QVariant> values;
-    mutable quint64 generation = 0; // values are valid while this equals the source's
+// A row of the result: one of its own (the record source's members) or one
+// appended through the source, which stand last.
+struct RowRef {
+    bool inTail = false;
+    int index = 0;
+    // Stays the same while rows are read or appended before it.
+    qint64 cacheKey() const { return inTail ? -1 - qint64(index) : qint64(index); }
+};
+
+// A row's values as read, valid while generation equals the source's.
+struct CachedValues {
+    QList<QVariant> values;
+    quint64 generation = 0;
 };
 
 enum class Mode { Closed, Table, Keyset, Snapshot };
@@ -41,37 +51,13 @@ struct Origin {
     bool integer = false; // declared INTEGER: takes whole numbers only
 };
 
-// The keys of a SELECT, read a page at a time as they are shown. Its statement
-// runs on a read-only connection of its own, whose snapshot fixes the result's
-// membership at the refresh and never holds back a write of the program's.
-struct KeysetReader {
-    sqlite3 *handle = nullptr;
-    sqlite3_stmt *statement = nullptr;
-    KeysetReader() = default;
-    KeysetReader(const KeysetReader &) = delete;
-    KeysetReader &operator=(const KeysetReader &) = delete;
-    ~KeysetReader();
-};
-
-// A one-column DISTINCT list, read a page at a time in the column's order.
-// Through an index that leads with the column, each statement gives one value
-// (a seek); otherwise a page of them.
-struct DistinctPages {
-    QString firstPage; // the statement for the first page (or value)
-    QString nextPage;  // the same, for the values after ?1
-    QString afterNull; // the same, after a first page that ended on no value
-    QVariant last;     // the last value read
-    bool stepwise = false;
-};
-
 } // namespace detail
 
 struct DataSource::Impl {
-    using Member = detail::Member;
+    using RowRef = detail::RowRef;
+    using Rows = detail::Rows;
     using Mode = detail::Mode;
     using Origin = detail::Origin;
-    using DistinctPages = detail::DistinctPages;
-    using KeysetReader = detail::KeysetReader;
 
     DataSource *q;
     std::shared_ptr<Connection> connection;
@@ -86,18 +72,20 @@ struct DataSource::Impl {
     QStringList baseTables;
     std::vector<Statement> rowReaders; // per base table: its columns of one row, by rowid
 
-    // Members: those of the record source (loaded so far) and own appends.
-    std::vector<Member> front;
-    std::vector<Member> tail;
-    bool complete = true;
-    qint64 lastLoadedRowid = 0; // table sources load by rowid up to the maximum at refresh
-    qint64 maxRowidAtRefresh = 0;
-    std::optional<DistinctPages> pages;
-    std::unique_ptr<KeysetReader> keysetReader;
+    // Members: those of the record source (loaded so far) and own appends,
+    // which stand after them, also while more members are still to be read.
+    Rows front;
+    Rows tail;
+    // What reads the members; none once every one is read.
+    std::unique_ptr<detail::RowReader> reader;
     quint64 generation = 1;
     bool changeNoticePending = false;
-    // Rows whose values are kept, oldest first (indexes into front, then tail).
-    mutable std::deque<int> cachedRows;
+    // Values of keyed rows, by RowRef::cacheKey; at most CachedRows, oldest
+    // first in cachedRows.
+    mutable std::unordered_map<qint64, detail::CachedValues> cache;
+    mutable std::deque<qint64> cachedRows;
+    // Rows read by a write's release of the snapshot, for the views to learn of.
+    int releasedFrom = -1;
 
     // The cursor.
     enum class Where { BeforeFirst, OnRow, AfterLast, Removed } where = Where::BeforeFirst;
@@ -119,21 +107,29 @@ struct DataSource::Impl {
     explicit Impl(DataSource *owner)
         : q(owner) {}
 
-    int visibleCount() const { return int(front.size() + (complete ? tail.size() : 0)); }
+    bool complete() const { return !reader || reader->atEnd(); }
+    int visibleCount() const { return int(front.size() + tail.size()); }
     int unifiedIndex() const { return inTail ? int(front.size()) + index : index; }
 
-    const Member *currentMember() const {
+    std::optional<RowRef> currentRef() const {
         if (where != Where::OnRow)
-            return nullptr;
-        return inTail ? &tail[size_t(index)] : &front[size_t(index)];
+            return std::nullopt;
+        return RowRef{inTail, index};
     }
-    const Member *memberAt(int row) const {
-        if (row < 0)
-            return nullptr;
+    std::optional<RowRef> refAt(int row) const {
+        if (row < 0 || row >= visibleCount())
+            return std::nullopt;
         if (size_t(row) < front.size())
-            return &front[size_t(row)];
-        const size_t t = size_t(row) - front.size();
-        return complete && t < tail.size() ? &tail[t] : nullptr;
+            return RowRef{false, row};
+        return RowRef{true, row - int(front.size())};
+    }
+    const Rows &rowsOf(RowRef ref) const { return ref.inTail ? tail : front; }
+    QVarLengthArray<qint64, 2> keysOf(RowRef ref) const {
+        QVarLengthArray<qint64, 2> keys;
+        const Rows &rows = rowsOf(ref);
+        for (int t = 0; t < rows.keysPerRow(); ++t)
+            keys.append(rows.key(size_t(ref.index), t));
+        return keys;
     }
     struct ResultState {
         Mode mode;
@@ -141,11 +137,8 @@ struct DataSource::Impl {
         QList<Origin> origins;
         QStringList baseTables;
         std::vector<Statement> rowReaders;
-        std::vector<Member> front, tail;
-        bool complete;
-        qint64 lastLoadedRowid, maxRowidAtRefresh;
-        std::optional<DistinctPages> pages;
-        std::unique_ptr<KeysetReader> keysetReader;
+        Rows front, tail;
+        std::unique_ptr<detail::RowReader> reader;
         Where where;
         bool inTail;
         int index;
@@ -171,23 +164,21 @@ struct DataSource::Impl {
     Status openTable(const QString &table);
     // Loads the next keys of a table source; all of them when limit is 0.
     Status loadKeys(int limit);
+    // Reads the rest of a SELECT's keys at the first write on the connection,
+    // so its reader no longer holds the log back (from inside that write).
+    void releaseSnapshot();
     Status openStatement(const QString &recordSource);
     Status openSnapshot(Statement &statement);
-    Status openKeyset(const QString &keyed);
-    Status loadKeysetPage(int limit);
-    // A one-column DISTINCT statement over one table is read in pages.
-    bool usePages(const QString &statement);
-    QString leadingIndex(const QString &table, const QString &column) const;
-    Status loadPage(int limit);
-    Status loadStepwisePage(int limit);
+    Status openReadOnly(Statement &statement, const QString &sql);
+    Status openKeyset(const QString &keyed, const QString &keysOnly);
     // The value as the column stores it: whole numbers for INTEGER columns.
     Result<QVariant> storedValue(int column, const QVariant &value) const;
-    void noteCached(const Member &member) const;
+    void cacheValues(RowRef ref, QList<QVariant> values) const;
     void dropCachedValues();
     // The stored values of a member row, read again when they may be stale.
-    Result<QList<QVariant>> valuesOf(const Member &member) const;
+    Result<QList<QVariant>> valuesOf(RowRef ref) const;
     Status insertBuffer();
-    Status updateBuffer(const Member &member);
+    Status updateBuffer(const QVarLengthArray<qint64, 2> &rowids);
 
     // The cursor and the bound controls (datasource.cpp).
     // keepChanged: controls the user changed while no row was current keep

@@ -11,7 +11,7 @@ DataSourceModel::DataSourceModel(DataSource *source, QObject *parent)
     : QAbstractTableModel(parent)
     , m_source(source) {
     connect(source, &DataSource::resultReset, this, &DataSourceModel::resetFromSource);
-    connect(source, &DataSource::rowsAppended, this, &DataSourceModel::syncRowCount);
+    connect(source, &DataSource::rowsAppended, this, &DataSourceModel::insertSourceRows);
     connect(source, &DataSource::currentRowChanged, this, &DataSourceModel::syncRowCount);
     connect(source, &DataSource::valuesChanged, this, &DataSourceModel::syncRowCount);
     connect(source, &DataSource::rowAboutToBeRemoved, this, [this](int row) {
@@ -61,8 +61,22 @@ void DataSourceModel::resetFromSource() {
     m_resetting = false;
 }
 
-// Rows come and go only at the end (fetching, appending, starting or dropping a
-// new row), except for deletes, which rowRemoved handles.
+// Rows read later join those read before, ahead of the rows appended through
+// the source and the lines that follow them.
+void DataSourceModel::insertSourceRows(int first, int last) {
+    const int added = qMin(last - first + 1, expectedRowCount() - m_rowCount);
+    const int extraLines = (m_source && m_source->isAdding() ? 1 : 0) + (m_allowAddNew ? 1 : 0);
+    if (added > 0 && !m_resetting) {
+        const int at = qBound(0, first, qMax(0, m_rowCount - extraLines));
+        beginInsertRows({}, at, at + added - 1);
+        m_rowCount += added;
+        endInsertRows();
+    }
+    syncRowCount();
+}
+
+// Rows come and go at the end (starting or dropping a new row), except for
+// reads and deletes, which insertSourceRows and rowRemoved handle.
 void DataSourceModel::syncRowCount() {
     const int expected = expectedRowCount();
     const int tailLines = m_allowAddNew ? 1 : 0;

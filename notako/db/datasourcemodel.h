@@ -51,6 +51,7 @@ private:
     void reportLater(const QString &message);
     int fieldOf(int column) const;
     int expectedRowCount() const;
+    void insertSourceRows(int first, int last);
     void syncRowCount();
     void resetFromSource();
 

@@ -1,9 +1,11 @@
-// The parts of a data source's result that are read a page at a time, and
-// the bound on the values it keeps.
+// The members of a data source's result as they are read, and the bound on
+// the values it keeps.
 #include "datasourceimpl.h"
 
-#include <QFile>
-#include <QRegularExpression>
+#include "distinctpages.h"
+#include "keysetpages.h"
+#include "snapshotrows.h"
+#include "tablekeys.h"
 
 #include <sqlite3.h>
 
@@ -11,222 +13,118 @@ using namespace Qt::StringLiterals;
 
 namespace db {
 
-namespace detail {
-
-KeysetReader::~KeysetReader() {
-    sqlite3_finalize(statement);
-    sqlite3_close(handle);
-}
-
-} // namespace detail
-
 using namespace detail;
 
-Status DataSource::Impl::openKeyset(const QString &keyed) {
-    auto reader = std::make_unique<KeysetReader>();
-    // Without write-ahead logging an open read would keep the program's own
-    // writes out, and inside a transaction a connection of its own would not
-    // see what the transaction wrote: then every key is read at once, on the
-    // shared connection.
-    const bool paged =
-        connection->usesWriteAheadLog() && sqlite3_get_autocommit(connection->handle());
-    if (paged) {
-        if (sqlite3_open_v2(QFile::encodeName(connection->path()).constData(), &reader->handle,
-                            SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            return connection->failure(sqlite3_errcode(reader->handle));
-        sqlite3_busy_timeout(reader->handle, Connection::busyTimeout());
-    }
-    sqlite3 *handle = paged ? reader->handle : connection->handle();
-    const QByteArray sql = keyed.toUtf8();
-    int rc =
-        sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &reader->statement, nullptr);
-    for (int i = 0; rc == SQLITE_OK && i < parameters.size(); ++i)
-        rc = bindValue(reader->statement, i + 1, parameters.at(i));
-    if (rc != SQLITE_OK)
-        return Status::failure(Status::Kind::Sql, QString::fromUtf8(sqlite3_errmsg(handle)));
-    keysetReader = std::move(reader);
+Status DataSource::Impl::openTable(const QString &table) {
+    Statement probe;
+    if (Status status = probe.prepare(
+            *connection, u"SELECT * FROM %1 LIMIT 0"_s.arg(quoteIdentifier(table.trimmed())));
+        !status)
+        return status;
+    for (int i = 0; i < probe.columnCount(); ++i)
+        fields << QString::fromUtf8(sqlite3_column_name(probe.handle(), i));
+    describeOrigins(probe);
+    if (Status status = prepareRowReaders(); !status)
+        return status;
+    auto keys = std::make_unique<TableKeys>(*connection, baseTables.at(0));
+    if (Status status = keys->open(); !status)
+        return status;
+    reader = std::move(keys);
+    front.reset(1);
+    tail.reset(1);
+    mode = Mode::Table;
+    return loadKeys(PageSize);
+}
+
+Status DataSource::Impl::openKeyset(const QString &keyed, const QString &keysOnly) {
+    auto keys =
+        std::make_unique<KeysetPages>(*connection, int(fields.size()), int(baseTables.size()));
+    if (Status status = keys->open(keyed, keysOnly, parameters); !status)
+        return status;
+    keys->setFirstScreen([this](int row, QList<QVariant> values) {
+        cacheValues(RowRef{false, row}, std::move(values));
+    });
+    const bool paged = keys->paged();
+    reader = std::move(keys);
     mode = Mode::Keyset;
-    complete = false;
-    return loadKeysetPage(paged ? PageSize : 0);
+    return loadKeys(paged ? PageSize : 0);
 }
 
-// The next keys of a SELECT; all of them when limit is 0.
-Status DataSource::Impl::loadKeysetPage(int limit) {
-    if (complete || !keysetReader)
+Status DataSource::Impl::openSnapshot(Statement &statement) {
+    baseTables.clear(); // nothing to write back to, nothing to watch
+    for (Origin &origin : origins)
+        origin = Origin{};
+    front.reset(0);
+    tail.reset(0);
+    if (Status status = statement.bind(parameters); !status)
+        return status;
+    reader = std::make_unique<SnapshotRows>(std::move(statement), int(fields.size()));
+    mode = Mode::Snapshot;
+    return loadKeys(0);
+}
+
+// One-column DISTINCT lists are read in pages; other read-only results whole.
+Status DataSource::Impl::openReadOnly(Statement &statement, const QString &sql) {
+    std::unique_ptr<DistinctPages> pages =
+        fields.size() == 1 ? DistinctPages::forStatement(*connection, sql) : nullptr;
+    if (!pages)
+        return openSnapshot(statement);
+    baseTables.clear();
+    for (Origin &origin : origins)
+        origin = Origin{};
+    front.reset(0);
+    tail.reset(0);
+    reader = std::move(pages);
+    mode = Mode::Snapshot;
+    return loadKeys(PageSize);
+}
+
+// Loads the next members; all of them when limit is 0. The reader goes once
+// it has read the last.
+Status DataSource::Impl::loadKeys(int limit) {
+    if (!reader)
         return Status::success();
-    sqlite3_stmt *keyset = keysetReader->statement;
-    const int visible = int(fields.size());
-    int loaded = 0;
-    int rc = SQLITE_ROW;
-    while ((limit == 0 || loaded < limit) && (rc = sqlite3_step(keyset)) == SQLITE_ROW) {
-        Member member;
-        for (int t = 0; t < baseTables.size(); ++t)
-            member.rowids.append(sqlite3_column_int64(keyset, visible + t));
-        // The first screen comes with the keys; the rest is read when shown.
-        const bool firstScreen = front.size() < size_t(PageSize);
-        if (firstScreen) {
-            for (int c = 0; c < visible; ++c)
-                member.values << columnValue(keyset, c);
-            member.generation = generation;
-        }
-        front.push_back(std::move(member));
-        if (firstScreen)
-            cachedRows.push_back(int(front.size()) - 1);
-        ++loaded;
-    }
-    if (rc == SQLITE_ROW)
-        return Status::success(); // a page, and more to come
-    const QString error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(keyset)));
-    // Done: the reader lets go of its snapshot.
-    keysetReader.reset();
-    complete = true;
-    if (rc != SQLITE_DONE)
-        return Status::failure(Status::Kind::Sql, error);
-    return Status::success();
+    Status status = reader->fetch(front, limit);
+    if (reader->atEnd() || !status)
+        reader.reset(); // a failed read ends the result where it stands
+    return status;
 }
 
-void DataSource::Impl::noteCached(const Member &member) const {
-    const bool inFront =
-        !front.empty() && &member >= front.data() && &member < front.data() + front.size();
-    const int row =
-        inFront ? int(&member - front.data()) : int(front.size() + size_t(&member - tail.data()));
-    cachedRows.push_back(row);
+void DataSource::Impl::releaseSnapshot() {
+    if (!reader || !reader->holdsSnapshot())
+        return;
+    const int before = int(front.size());
+    (void)loadKeys(0);
+    if (releasedFrom < 0 && int(front.size()) > before) {
+        releasedFrom = before;
+        // The views learn of the rows once the write is done.
+        QMetaObject::invokeMethod(
+            q,
+            [this] {
+                const int first = releasedFrom;
+                releasedFrom = -1;
+                if (first >= 0 && first < int(front.size()))
+                    emit q->rowsAppended(first, int(front.size()) - 1);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void DataSource::Impl::cacheValues(RowRef ref, QList<QVariant> values) const {
+    const qint64 key = ref.cacheKey();
+    if (cache.insert_or_assign(key, CachedValues{std::move(values), generation}).second)
+        cachedRows.push_back(key);
     while (cachedRows.size() > CachedRows) {
-        const size_t oldest = size_t(cachedRows.front());
+        const qint64 oldest = cachedRows.front();
         cachedRows.pop_front();
-        const Member *gone = oldest < front.size()                 ? &front[oldest]
-                             : oldest - front.size() < tail.size() ? &tail[oldest - front.size()]
-                                                                   : nullptr;
-        if (gone && gone != &member) {
-            gone->values = QList<QVariant>();
-            gone->generation = 0;
-        }
+        if (oldest != key)
+            cache.erase(oldest);
     }
 }
 
 void DataSource::Impl::dropCachedValues() {
-    if (mode == Mode::Snapshot)
-        return; // a snapshot's values are all it has
-    for (Member &member : front) {
-        if (!member.values.isEmpty())
-            member.values = QList<QVariant>();
-    }
-    for (Member &member : tail)
-        member.values = QList<QVariant>();
+    cache.clear();
     cachedRows.clear();
-}
-
-bool DataSource::Impl::usePages(const QString &statement) {
-    static const QRegularExpression shape(
-        uR"(^\s*SELECT\s+DISTINCT\s+([^\s,()]+)\s+FROM\s+([^\s,()]+)(?:\s+WHERE\s+(.*?))?\s*$)"_s,
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression other(uR"(\b(ORDER|GROUP|LIMIT|JOIN|UNION|HAVING)\b|\?)"_s,
-                                          QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = shape.match(statement);
-    if (fields.size() != 1 || !match.hasMatch() || other.match(statement).hasMatch())
-        return false;
-    const QString column = match.captured(1);
-    const QString table = match.captured(2);
-    const QString where = match.captured(3).trimmed();
-    const QString condition = where.isEmpty() ? QString() : u"(%1) AND "_s.arg(where);
-    // A column that leads an index is listed a value at a time, each found by
-    // a seek: a list of a few values over many rows does not read every row.
-    const QString index = leadingIndex(table, column.mid(column.lastIndexOf(u'.') + 1));
-    const bool stepwise = !index.isEmpty();
-    const QString from = stepwise
-                             ? u"SELECT %1 FROM %2 INDEXED BY \"%3\" "_s.arg(column, table, index)
-                             : u"SELECT DISTINCT %1 FROM %2 "_s.arg(column, table);
-    const QString tail = u" ORDER BY %1 LIMIT %2"_s.arg(column).arg(stepwise ? 1 : PageSize);
-    pages = DistinctPages{from + (where.isEmpty() ? QString() : u"WHERE "_s + where) + tail,
-                          from + u"WHERE "_s + condition + column + u" > ?1"_s + tail,
-                          from + u"WHERE "_s + condition + column + u" IS NOT NULL"_s + tail,
-                          {},
-                          stepwise};
-    return true;
-}
-
-// An index of `table` whose first column is `column`, whole and in the
-// column's own collation; empty when there is none.
-QString DataSource::Impl::leadingIndex(const QString &table, const QString &column) const {
-    Statement find;
-    if (!find.prepare(*connection,
-                      u"SELECT l.name FROM pragma_index_list(?1) AS l, pragma_index_xinfo(l.name) "
-                      u"AS i WHERE i.seqno = 0 AND i.name = ?2 AND l.partial = 0 AND "
-                      u"i.coll = 'BINARY' ORDER BY l.name LIMIT 1"_s) ||
-        !find.bind({table, column}) || find.step() != SQLITE_ROW)
-        return QString();
-    const QString name = find.column(0).toString();
-    return name.contains(u'"') ? QString() : name;
-}
-
-// The next page of a DISTINCT list; every page when limit is 0.
-Status DataSource::Impl::loadPage(int limit) {
-    if (pages->stepwise)
-        return loadStepwisePage(limit);
-    do {
-        const bool first = front.empty();
-        Statement page;
-        const QString &sql = first                  ? pages->firstPage
-                             : pages->last.isNull() ? pages->afterNull
-                                                    : pages->nextPage;
-        if (Status status = page.prepare(*connection, sql); !status)
-            return status;
-        if (!first && !pages->last.isNull())
-            if (Status status = page.bind(1, pages->last); !status)
-                return status;
-        int loaded = 0;
-        int rc;
-        while ((rc = page.step()) == SQLITE_ROW) {
-            Member member;
-            member.values << page.column(0);
-            pages->last = member.values.at(0);
-            front.push_back(std::move(member));
-            ++loaded;
-        }
-        if (rc != SQLITE_DONE)
-            return connection->failure(rc);
-        if (loaded < PageSize)
-            complete = true;
-    } while (limit == 0 && !complete);
-    return Status::success();
-}
-
-// The same a value at a time, each the first one after the last read.
-Status DataSource::Impl::loadStepwisePage(int limit) {
-    Statement next;
-    if (Status status = next.prepare(*connection, pages->nextPage); !status)
-        return status;
-    do {
-        int loaded = 0;
-        while (!complete && loaded < PageSize) {
-            Statement once;
-            const bool first = front.empty();
-            Statement *step = &next;
-            if (first || pages->last.isNull()) {
-                if (Status status =
-                        once.prepare(*connection, first ? pages->firstPage : pages->afterNull);
-                    !status)
-                    return status;
-                step = &once;
-            } else if (Status status = next.bind(1, pages->last); !status) {
-                return status;
-            }
-            const int rc = step->step();
-            if (rc == SQLITE_DONE) {
-                complete = true;
-                break;
-            }
-            if (rc != SQLITE_ROW)
-                return connection->failure(rc);
-            Member member;
-            member.values << step->column(0);
-            pages->last = member.values.at(0);
-            front.push_back(std::move(member));
-            (void)step->reset();
-            ++loaded;
-        }
-    } while (limit == 0 && !complete);
-    return Status::success();
 }
 
 } // namespace db

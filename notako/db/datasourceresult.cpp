@@ -36,11 +36,7 @@ DataSource::Impl::ResultState DataSource::Impl::takeResult() {
                       std::move(rowReaders),
                       std::move(front),
                       std::move(tail),
-                      complete,
-                      lastLoadedRowid,
-                      maxRowidAtRefresh,
-                      std::move(pages),
-                      std::move(keysetReader),
+                      std::move(reader),
                       where,
                       inTail,
                       index};
@@ -51,10 +47,10 @@ DataSource::Impl::ResultState DataSource::Impl::takeResult() {
     rowReaders.clear();
     front.clear();
     tail.clear();
-    pages.reset();
-    keysetReader.reset();
+    reader.reset();
+    releasedFrom = -1;
+    cache.clear();
     cachedRows.clear();
-    complete = true;
     setCursor(Where::BeforeFirst, false, 0);
     dropEdit();
     ++generation;
@@ -69,13 +65,8 @@ void DataSource::Impl::putResult(ResultState &&result) {
     rowReaders = std::move(result.rowReaders);
     front = std::move(result.front);
     tail = std::move(result.tail);
-    complete = result.complete;
-    lastLoadedRowid = result.lastLoadedRowid;
-    maxRowidAtRefresh = result.maxRowidAtRefresh;
-    pages = std::move(result.pages);
-    keysetReader = std::move(result.keysetReader);
+    reader = std::move(result.reader);
     setCursor(result.where, result.inTail, result.index);
-    cachedRows.clear();
     dropCachedValues();
     ++generation; // the values are read again, as after any write
 }
@@ -93,6 +84,7 @@ Status DataSource::Impl::openConnection(const QString &path) {
     // stale here, and tell the views once the statement is done.
     changeWatch = QObject::connect(connection.get(), &Connection::tableChanged, q,
                                    [this](const QString &table) {
+                                       releaseSnapshot();
                                        if (!baseTables.contains(table))
                                            return;
                                        ++generation;
@@ -138,13 +130,15 @@ void DataSource::Impl::forgetRolledBack() {
     if (!exists.prepare(*connection, u"SELECT 1 FROM %1 WHERE rowid = ?1"_s.arg(
                                          quoteIdentifier(baseTables.at(0)))))
         return;
-    std::vector<Member> kept;
+    Rows kept;
+    kept.reset(tail.keysPerRow());
     bool currentGone = false;
     for (size_t i = 0; i < tail.size(); ++i) {
+        const qint64 rowid = tail.key(i, 0);
         (void)exists.reset();
-        (void)exists.bind(1, tail[i].rowids.at(0));
+        (void)exists.bind(1, rowid);
         if (exists.step() == SQLITE_ROW) {
-            kept.push_back(std::move(tail[i]));
+            kept.appendKeys(&rowid);
             continue;
         }
         if (where == Where::OnRow && inTail) {
@@ -211,64 +205,6 @@ Status DataSource::Impl::prepareRowReaders() {
     return Status::success();
 }
 
-Status DataSource::Impl::openTable(const QString &table) {
-    Statement probe;
-    if (Status status = probe.prepare(
-            *connection, u"SELECT * FROM %1 LIMIT 0"_s.arg(quoteIdentifier(table.trimmed())));
-        !status)
-        return status;
-    for (int i = 0; i < probe.columnCount(); ++i)
-        fields << QString::fromUtf8(sqlite3_column_name(probe.handle(), i));
-    describeOrigins(probe);
-    if (Status status = prepareRowReaders(); !status)
-        return status;
-    Statement maxRowid;
-    if (Status status = maxRowid.prepare(
-            *connection,
-            u"SELECT coalesce(max(rowid), 0) FROM %1"_s.arg(quoteIdentifier(baseTables.at(0))));
-        !status)
-        return status;
-    if (maxRowid.step() != SQLITE_ROW)
-        return connection->failure(sqlite3_errcode(connection->handle()));
-    maxRowidAtRefresh = maxRowid.columnInt64(0);
-    lastLoadedRowid = 0;
-    complete = false;
-    mode = Mode::Table;
-    return loadKeys(PageSize);
-}
-
-// Loads the next keys of a table source; all of them when limit is 0.
-Status DataSource::Impl::loadKeys(int limit) {
-    if (complete)
-        return Status::success();
-    if (pages)
-        return loadPage(limit);
-    if (mode == Mode::Keyset)
-        return loadKeysetPage(limit);
-    Statement keys;
-    QString sql = u"SELECT rowid FROM %1 WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid"_s.arg(
-        quoteIdentifier(baseTables.at(0)));
-    if (limit > 0)
-        sql += u" LIMIT %1"_s.arg(limit);
-    if (Status status = keys.prepare(*connection, sql); !status)
-        return status;
-    (void)keys.bind({lastLoadedRowid, maxRowidAtRefresh});
-    int loaded = 0;
-    int rc;
-    while ((rc = keys.step()) == SQLITE_ROW) {
-        Member member;
-        member.rowids.append(keys.columnInt64(0));
-        lastLoadedRowid = member.rowids.at(0);
-        front.push_back(std::move(member));
-        ++loaded;
-    }
-    if (rc != SQLITE_DONE)
-        return connection->failure(rc);
-    if (limit == 0 || loaded < limit)
-        complete = true;
-    return Status::success();
-}
-
 Status DataSource::Impl::openStatement(const QString &recordSource) {
     const QString statement = toSqliteDialect(recordSource);
     Statement probe;
@@ -277,14 +213,6 @@ Status DataSource::Impl::openStatement(const QString &recordSource) {
     for (int i = 0; i < probe.columnCount(); ++i)
         fields << QString::fromUtf8(sqlite3_column_name(probe.handle(), i));
     describeOrigins(probe);
-    if (usePages(statement)) {
-        baseTables.clear();
-        for (Origin &origin : origins)
-            origin = Origin{};
-        mode = Mode::Snapshot;
-        complete = false;
-        return loadPage(PageSize);
-    }
     bool updatable = !isDistinctOrGrouped(statement) && !baseTables.isEmpty();
     for (const Origin &origin : std::as_const(origins))
         updatable = updatable && origin.table >= 0;
@@ -292,7 +220,7 @@ Status DataSource::Impl::openStatement(const QString &recordSource) {
     if (from < 0)
         updatable = false;
     if (!updatable)
-        return openSnapshot(probe);
+        return openReadOnly(probe, statement);
 
     // Same rows in the same order, with each base table's rowid behind the
     // visible columns, so every member row can be read and written again.
@@ -303,37 +231,25 @@ Status DataSource::Impl::openStatement(const QString &recordSource) {
                           statement.mid(from);
     if (Status status = prepareRowReaders(); !status)
         return status;
-    return openKeyset(keyed);
-}
-
-Status DataSource::Impl::openSnapshot(Statement &statement) {
-    baseTables.clear(); // nothing to write back to, nothing to watch
-    for (Origin &origin : origins)
-        origin = Origin{};
-    if (Status status = statement.bind(parameters); !status)
-        return status;
-    int rc;
-    while ((rc = statement.step()) == SQLITE_ROW) {
-        Member member;
-        for (int c = 0; c < fields.size(); ++c)
-            member.values << statement.column(c);
-        front.push_back(std::move(member));
-    }
-    if (rc != SQLITE_DONE)
-        return connection->failure(rc);
-    mode = Mode::Snapshot;
-    return Status::success();
+    front.reset(int(baseTables.size()));
+    tail.reset(int(baseTables.size()));
+    const QString keysOnly = u"SELECT "_s + hidden.join(u", "_s) + u' ' + statement.mid(from);
+    return openKeyset(keyed, keysOnly);
 }
 
 // The stored values of a member row, read again when they may be stale.
-Result<QList<QVariant>> DataSource::Impl::valuesOf(const Member &member) const {
-    if (mode == Mode::Snapshot || member.generation == generation)
-        return member.values;
+Result<QList<QVariant>> DataSource::Impl::valuesOf(RowRef ref) const {
+    const Rows &rows = rowsOf(ref);
+    if (rows.keysPerRow() == 0)
+        return rows.values(size_t(ref.index));
+    if (const auto it = cache.find(ref.cacheKey());
+        it != cache.end() && it->second.generation == generation)
+        return it->second.values;
     QList<QVariant> values(fields.size());
     for (int t = 0; t < baseTables.size(); ++t) {
         Statement &reader = const_cast<Statement &>(rowReaders[size_t(t)]);
         (void)reader.reset();
-        (void)reader.bind(1, member.rowids.at(t));
+        (void)reader.bind(1, rows.key(size_t(ref.index), t));
         const int rc = reader.step();
         if (rc == SQLITE_DONE)
             return rowDeleted();
@@ -345,10 +261,7 @@ Result<QList<QVariant>> DataSource::Impl::valuesOf(const Member &member) const {
                 values[f] = reader.column(c++);
         (void)reader.reset();
     }
-    if (member.values.isEmpty())
-        noteCached(member);
-    member.values = values;
-    member.generation = generation;
+    cacheValues(ref, values);
     return values;
 }
 
@@ -405,13 +318,12 @@ Status DataSource::Impl::insertBuffer() {
         return status;
     if (Status status = insert.run(); !status)
         return status;
-    Member member;
-    member.rowids.append(sqlite3_last_insert_rowid(connection->handle()));
-    tail.push_back(std::move(member));
+    const qint64 rowid = sqlite3_last_insert_rowid(connection->handle());
+    tail.appendKeys(&rowid);
     return Status::success();
 }
 
-Status DataSource::Impl::updateBuffer(const Member &member) {
+Status DataSource::Impl::updateBuffer(const QVarLengthArray<qint64, 2> &rowids) {
     for (int t = 0; t < baseTables.size(); ++t) {
         QStringList assignments;
         QVariantList values;
@@ -424,7 +336,7 @@ Status DataSource::Impl::updateBuffer(const Member &member) {
         }
         if (assignments.isEmpty())
             continue;
-        values << member.rowids.at(t);
+        values << rowids.at(t);
         Statement update;
         const QString sql = u"UPDATE %1 SET %2 WHERE rowid = ?%3"_s.arg(
             quoteIdentifier(baseTables.at(t)), assignments.join(u", "_s),

@@ -2,6 +2,7 @@
 
 #include "notako/browse/registerforms.h"
 #include "notako/db/boundgrid.h"
+#include "notako/db/connection.h"
 #include "notako/shell/processvalues.h"
 
 #include <QHeaderView>
@@ -81,4 +82,12 @@ HandOverNote::HandOverNote()
 
 void HandOverNote::loadHandler() {
     received = u"%1|%2|%3"_s.arg(SelectedAlbumId.toText(), SelectedAlbumTitle, SelectedArtistName);
+}
+
+ShortLockWaits::ShortLockWaits() {
+    db::Connection::setBusyTimeout(50);
+}
+
+ShortLockWaits::~ShortLockWaits() {
+    db::Connection::setBusyTimeout(3000);
 }

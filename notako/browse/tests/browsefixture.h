@@ -27,6 +27,13 @@ struct BrowseFixture : AlbumFixture {
     void typeCombo(const QString &form, const QString &name, const QString &text) const;
 };
 
+// While it lives, locks wait only briefly, so a test of another program's
+// lock does not wait the program's full busy timeout at each step.
+struct ShortLockWaits {
+    ShortLockWaits();
+    ~ShortLockWaits();
+};
+
 // Records the hiding of every form loaded when it is made, in order, with the
 // album handed over at that moment: "CD_PRINT:3".
 class UnloadRecorder : public QObject {

@@ -1,6 +1,8 @@
 // The collection browser, driven through its controls against a real database.
 #include "browsefixture.h"
 
+#include "notako/testkit/datasources.h"
+
 #include "notako/db/boundgrid.h"
 #include "notako/shell/processvalues.h"
 
@@ -32,6 +34,8 @@ private slots:
     void searchMatchesWholeValues();
     void emptyCriteriaChangeNothing();
     void showAllIgnoresTheCriteria();
+    void aListThatCannotRunSaysWhy_data();
+    void aListThatCannotRunSaysWhy();
     void headingSortsUseTheCombosAsTheyStand_data();
     void headingSortsUseTheCombosAsTheyStand();
     void movingInTheListChoosesTheAlbum();
@@ -112,6 +116,43 @@ void BrowserTest::showAllIgnoresTheCriteria() {
     QCOMPARE(listed(), u"1|2|3|4|5|6"_s);
     QCOMPARE(m_f->child<QComboBox>(Touro, u"DBCombo1"_s)->currentText(), u"Blue"_s);
     QCOMPARE(m_f->child<QComboBox>(Touro, u"DBCombo3"_s)->currentText(), u"Rock"_s);
+}
+
+void BrowserTest::aListThatCannotRunSaysWhy_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("headline");
+    QTest::newRow("検索開始") << u"Command2"_s << u"検索出来ませんでした。"_s;
+    QTest::newRow("全データ表示") << u"Command8"_s << u"全データを表示出来ませんでした。"_s;
+}
+
+// Another program that holds the file keeps the list from running: the list
+// stays as it was and the user reads why.
+void BrowserTest::aListThatCannotRunSaysWhy() {
+    QFETCH(QString, button);
+    QFETCH(QString, headline);
+    FormManager::instance().unload(Touro);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // its connection closes
+    {
+        // Opened while another program reads, the file keeps its rollback
+        // journal; that program's write lock then keeps every read out.
+        const ShortLockWaits waits;
+        OtherProgram other(m_f->dir->databasePath());
+        QVERIFY(other.run(u"BEGIN; SELECT count(*) FROM sqlite_master;"_s));
+        m_f->show(Touro);
+        fill({{}, {}, {}, u"Jazz"_s});
+        m_f->click(Touro, u"Command2"_s);
+        QCOMPARE(listed(), u"1|2|5"_s);
+        QVERIFY(other.run(u"COMMIT; BEGIN EXCLUSIVE;"_s));
+        fill({u"Blue"_s});
+        m_f->click(Touro, button);
+    }
+    QCOMPARE(listed(), u"1|2|5"_s);
+    QCOMPARE(m_f->answers->shown().size(), 1);
+    const MessageBox::Shown box = m_f->answers->shown().at(0);
+    QCOMPARE(box.style, int(MessageBox::ExclamationOk));
+    QVERIFY2(box.text.startsWith(headline + u"\r\n"_s), qPrintable(box.text));
+    QVERIFY2(box.text.contains(u"他のプログラムがデータベースを使用中です。"_s),
+             qPrintable(box.text));
 }
 
 void BrowserTest::headingSortsUseTheCombosAsTheyStand_data() {

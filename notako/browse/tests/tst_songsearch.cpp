@@ -1,6 +1,8 @@
 // The song-title search, driven through its controls against a real database.
 #include "browsefixture.h"
 
+#include "notako/testkit/datasources.h"
+
 #include "notako/shell/processvalues.h"
 
 using namespace Qt::StringLiterals;
@@ -27,6 +29,7 @@ private slots:
     void searchFindsTheAlbumsOfTheTitle_data();
     void searchFindsTheAlbumsOfTheTitle();
     void emptyTitleChangesNothing();
+    void aSearchThatCannotRunSaysWhy();
     void headingSortsUseTheLastSearch_data();
     void headingSortsUseTheLastSearch();
     void detailViewOpensOnTheChosenAlbum();
@@ -75,6 +78,34 @@ void SongSearchTest::emptyTitleChangesNothing() {
     search(QString());
     QCOMPARE(listed(), u"1|1|3"_s);
     // The sort still works on the search that ran.
+    m_f->clickHeading(Sakyo, u"DBGrid1"_s, 1);
+    QCOMPARE(listed(), u"3|1|1"_s);
+}
+
+// Another program that holds the file keeps the search from running: the list
+// stays, the user reads why, and the sort keeps to the search that ran.
+void SongSearchTest::aSearchThatCannotRunSaysWhy() {
+    FormManager::instance().unload(Sakyo);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // its connection closes
+    {
+        // Opened while another program reads, the file keeps its rollback
+        // journal; that program's write lock then keeps every read out.
+        const ShortLockWaits waits;
+        OtherProgram other(m_f->dir->databasePath());
+        QVERIFY(other.run(u"BEGIN; SELECT count(*) FROM sqlite_master;"_s));
+        m_f->show(Sakyo);
+        search(u"Intro"_s);
+        QCOMPARE(listed(), u"1|1|3"_s);
+        QVERIFY(other.run(u"COMMIT; BEGIN EXCLUSIVE;"_s));
+        search(u"Song"_s);
+    }
+    QCOMPARE(listed(), u"1|1|3"_s);
+    QCOMPARE(m_f->answers->shown().size(), 1);
+    const MessageBox::Shown box = m_f->answers->shown().at(0);
+    QCOMPARE(box.style, int(MessageBox::ExclamationOk));
+    QVERIFY2(box.text.startsWith(
+                 u"検索出来ませんでした。\r\n他のプログラムがデータベースを使用中です。"_s),
+             qPrintable(box.text));
     m_f->clickHeading(Sakyo, u"DBGrid1"_s, 1);
     QCOMPARE(listed(), u"3|1|1"_s);
 }

@@ -53,12 +53,15 @@ private slots:
     void distinctListsHoldTheSameWithOrWithoutAnIndex();
 
     void gridModelsAreConsistent();
+    void rowsReadAfterAnAppendStandBeforeIt();
     void gridAndSourceShareTheCurrentRow();
     void gridEditIsStoredWhenTheRowIsLeft();
     void anOpenCellKeepsItsTypingWhenValuesChange();
     void newRowLineStartsARowWithTheBoundControls();
     void longDatesAreShownAndRead();
     void navigationBarStaysAtTheEnds();
+    void ctrlEndGoesToTheLastRow_data();
+    void ctrlEndGoesToTheLastRow();
 
 private:
     std::unique_ptr<TestAppDir> m_dir;
@@ -170,6 +173,28 @@ void ControlsTest::gridModelsAreConsistent() {
     QVERIFY(source->refresh());
 }
 
+// A table's own append is its last row at once; the rows read later come
+// between, and the grid shows each where the source has it.
+void ControlsTest::rowsReadAfterAnAppendStandBeforeIt() {
+    m_dir->exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                "INSERT INTO 音楽コレクション (タイトル) SELECT 'T' || i FROM n"_s);
+    auto source = openSource(*m_dir, u"音楽コレクション"_s);
+    db::BoundGrid grid(u"DBGrid1"_s);
+    grid.bind(source.get(), {{u"アルバムID"_s, u"アルバムID"_s, 80}}, {});
+    QAbstractItemModelTester tester(grid.sourceModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(source->appendBlankRow());
+    QCOMPARE(grid.currentIndex().row(), source->currentRow());
+    QCOMPARE(grid.currentIndex().data().toString(), u"606"_s);
+    while (grid.sourceModel()->canFetchMore({}))
+        grid.sourceModel()->fetchMore({});
+    QCOMPARE(grid.sourceModel()->rowCount(), 606);
+    QCOMPARE(grid.currentIndex().row(), 605);
+    QCOMPARE(source->currentRow(), 605);
+    for (int row : {0, 255, 256, 604, 605})
+        QCOMPARE(grid.sourceModel()->index(row, 0).data().toString(), QString::number(row + 1));
+}
+
 void ControlsTest::gridAndSourceShareTheCurrentRow() {
     auto source = openSource(*m_dir, u"音楽コレクション"_s);
     db::BoundGrid grid(u"DBGrid1"_s);
@@ -271,6 +296,30 @@ void ControlsTest::longDatesAreShownAndRead() {
     QVERIFY(model->setData(model->index(0, 0), u"2002/1/2"_s));
     QVERIFY(source->writePendingEdits());
     QCOMPARE(m_dir->scalar(u"SELECT 日付 FROM 視聴日"_s), u"2002-01-02"_s);
+}
+
+void ControlsTest::ctrlEndGoesToTheLastRow_data() {
+    QTest::addColumn<QString>("recordSource");
+    QTest::newRow("table") << u"音楽コレクション"_s;
+    QTest::newRow("select") << u"SELECT * FROM 音楽コレクション WHERE アルバムID > 0"_s;
+}
+
+// Many pages of rows: Ctrl+End lands on the last album, in the grid and the source.
+void ControlsTest::ctrlEndGoesToTheLastRow() {
+    QFETCH(QString, recordSource);
+    m_dir->exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                "INSERT INTO 音楽コレクション (タイトル) SELECT 'T' || i FROM n"_s);
+    auto source = openSource(*m_dir, recordSource);
+    db::BoundGrid grid(u"DBGrid1"_s);
+    grid.bind(source.get(), {{u"アルバムID"_s, u"アルバムID"_s, 80}}, {});
+    grid.resize(200, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(grid.currentIndex().row(), 1004);
+    QCOMPARE(source->currentRow(), 1004);
+    QCOMPARE(fieldText(*source, u"アルバムID"_s), u"1005"_s);
+    QCOMPARE(grid.currentIndex().data().toString(), u"1005"_s);
 }
 
 void ControlsTest::navigationBarStaysAtTheEnds() {

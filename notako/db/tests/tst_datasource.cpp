@@ -53,6 +53,9 @@ private slots:
     void restoreDropsUnsavedEdits();
     void tableSourceFetchesLazily();
     void aLongSelectIsReadInPages();
+    void theLastRowIsTheLastOfTheResult_data();
+    void theLastRowIsTheLastOfTheResult();
+    void aWriteReleasesAListsSnapshot();
     void failuresAreValues_data();
     void failuresAreValues();
     void lockedDatabaseIsBusy();
@@ -414,6 +417,68 @@ void DataSourceTest::aLongSelectIsReadInPages() {
     QVERIFY(connection->exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('zzz')"_s));
     QVERIFY(source->refresh());
     QCOMPARE(fieldText(*source, u"タイトル"_s), u"zzz"_s);
+}
+
+void DataSourceTest::theLastRowIsTheLastOfTheResult_data() {
+    QTest::addColumn<QString>("recordSource");
+    QTest::newRow("table") << Albums;
+    QTest::newRow("select") << u"SELECT * FROM 音楽コレクション WHERE アルバムID > 0"_s;
+    QTest::newRow("select, sorted") << u"SELECT * FROM 音楽コレクション ORDER BY タイトル"_s;
+}
+
+// Far more rows than one page: the last row is the last album, and a row
+// appended through the source is a row of it at once, where the cursor is.
+void DataSourceTest::theLastRowIsTheLastOfTheResult() {
+    QFETCH(QString, recordSource);
+    m_dir->exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                "INSERT INTO 音楽コレクション (タイトル) SELECT printf('t%04d', i) FROM n"_s);
+    auto source = openSource(*m_dir, recordSource);
+    QVERIFY(source->canFetchMore());
+    QVERIFY(source->moveLast());
+    QCOMPARE(fieldText(*source, u"アルバムID"_s), u"1000"_s);
+    QCOMPARE(source->currentRow(), 999);
+    QCOMPARE(source->rowCount(), 1000);
+    QVERIFY(!source->canFetchMore());
+
+    QVERIFY(source->refresh());
+    QVERIFY(source->canFetchMore());
+    QVERIFY(source->appendBlankRow());
+    QCOMPARE(fieldText(*source, u"アルバムID"_s), u"1001"_s);
+    QVERIFY(source->currentRow() < source->rowCount());
+    QCOMPARE(source->valueAt(source->currentRow(), 0).value().toString(), u"1001"_s);
+    source->fetchAll();
+    QCOMPARE(source->rowCount(), 1001);
+    QCOMPARE(source->valueAt(source->currentRow(), 0).value().toString(), u"1001"_s);
+    QCOMPARE(source->valueAt(999, 0).value().toString(), u"1000"_s);
+}
+
+// A long list left open lets the log restart after the program's next write:
+// the rest of its keys is read then, from the state at its refresh.
+void DataSourceTest::aWriteReleasesAListsSnapshot() {
+    m_dir->exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                "INSERT INTO 音楽コレクション (タイトル) SELECT printf('t%04d', i) FROM n"_s);
+    auto list = openSource(*m_dir, u"SELECT * FROM 音楽コレクション ORDER BY タイトル DESC"_s);
+    QVERIFY(list->canFetchMore());
+    m_dir->exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('zzz')"_s); // another program
+    auto album = openSource(*m_dir, u"SELECT * FROM 音楽コレクション WHERE アルバムID = 5"_s);
+    QVERIFY(album->setField(u"タイトル"_s, u"saved"_s));
+    QVERIFY(album->update());
+
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_dir->databasePath()).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    int logFrames = -1;
+    int checkpointed = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(other, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames,
+                                             &checkpointed);
+    sqlite3_close(other);
+    QCOMPARE(rc, SQLITE_OK); // no reader holds an old snapshot
+    QCOMPARE(logFrames, 0);
+    QCOMPARE(list->rowCount(), 1000);
+    QCOMPARE(list->valueAt(0, 1).value().toString(), u"t1000"_s);
+    QVERIFY(list->moveLast());
+    QCOMPARE(fieldText(*list, u"アルバムID"_s), u"1"_s);
 }
 
 QTEST_MAIN(DataSourceTest)
