@@ -49,14 +49,14 @@ QString unwritable(const Table &table, sqlite3_stmt *row, int column, const char
                    std::size_t length) {
     QString why;
     if (std::memchr(text, '\0', length))
-        why = u"NUL 文字（0x00）があり、CSV に書けません"_s;
+        why = u"NUL 文字（0x00）を含むため、CSV に書けません"_s;
     else if (qint64(length) > MaxFieldBytes)
         why = u"%1 バイトあり、一つの値の上限 %2 バイトを超えています"_s.arg(
             grouped(qint64(length)), grouped(MaxFieldBytes));
     if (why.isEmpty())
         return {};
     const auto *key = reinterpret_cast<const char *>(sqlite3_column_text(row, 0));
-    return u"表 %1 の %2 %3 の %4 に%5。NOTAKO で直してから書き出して下さい。"_s.arg(
+    return u"表 %1 の %2 %3 の %4 は %5。NOTAKO で直してから書き出して下さい。"_s.arg(
         table.name, table.columns[0].name, QString::fromUtf8(key ? key : ""),
         table.columns[column].name, why);
 }

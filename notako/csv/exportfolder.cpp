@@ -53,32 +53,58 @@ QString hidden(const QString &parent, const QString &name, const QString &suffix
 }
 } // namespace
 
-QString writeProblem(const QFileDevice &file, const QString &path) {
-    if (file.error() == QFileDevice::ResourceError)
-        return u"ディスクの空き容量が足りないため、%1 を書けませんでした（%2）。"
-               u"空きを作ってから、もう一度書き出して下さい。"_s.arg(path, file.errorString());
-    return u"%1 を書けませんでした: %2"_s.arg(path, file.errorString());
+QString writeProblem(int error, const QString &path) {
+#ifdef Q_OS_UNIX
+    if (error == ENOSPC || error == EDQUOT)
+        return u"ディスクの空き容量が足りないため、%1 を書けませんでした。"
+               u"空きを作ってから、もう一度書き出して下さい。"_s.arg(path);
+#endif
+    return u"%1 を書けませんでした: %2"_s.arg(path, qt_error_string(error));
 }
 
 ExportFile::ExportFile(const QString &path)
     : m_file(path) {}
 
 bool ExportFile::open() {
-    return m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+    errno = 0;
+    const bool opened =
+        m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+    m_errno = errno;
+    return opened;
 }
 
+// Written by the system call itself where there is one: the file device
+// loses the reason of a short write on a full disk.
 bool ExportFile::write(const char *data, std::size_t size) {
-    if (m_file.write(data, qint64(size)) != qint64(size))
-        return false;
     m_hash.addData(QByteArrayView(data, qsizetype(size)));
     m_bytes += qint64(size);
+#ifdef Q_OS_UNIX
+    while (size > 0) {
+        const ssize_t written = ::write(m_file.handle(), data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            m_errno = written < 0 ? errno : ENOSPC;
+            return false;
+        }
+        data += written;
+        size -= std::size_t(written);
+    }
     return true;
+#else
+    errno = 0;
+    const bool written = m_file.write(data, qint64(size)) == qint64(size);
+    m_errno = errno;
+    return written;
+#endif
 }
 
 bool ExportFile::finish() {
-    const bool flushed = m_file.flush() && flushToDisk(m_file.fileName());
+    errno = 0;
+    const bool flushed = flushToDisk(m_file.fileName());
+    m_errno = errno;
     m_file.close();
-    return flushed && m_file.error() == QFileDevice::NoError;
+    return flushed;
 }
 
 ExportFolder::ExportFolder(const QString &folder, QStringList names)

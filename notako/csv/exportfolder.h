@@ -10,8 +10,9 @@
 
 namespace csvtool {
 
-// Why writing `path` failed, in the words the user reads; a full disk is named.
-QString writeProblem(const QFileDevice &file, const QString &path);
+// Why writing `path` failed (`error`: the system's error number), in the
+// words the user reads; a full disk is named.
+QString writeProblem(int error, const QString &path);
 
 // One file of an export, written unbuffered so every failure is seen where it
 // happens, counted and checksummed as it goes, and flushed to the disk at the end.
@@ -22,7 +23,7 @@ public:
     bool write(const char *data, std::size_t size);
     // Flushes the file to the disk and closes it.
     bool finish();
-    QString error() const { return writeProblem(m_file, m_file.fileName()); }
+    QString error() const { return writeProblem(m_errno, m_file.fileName()); }
     qint64 bytes() const { return m_bytes; }
     QByteArray sha256() const { return m_hash.result().toHex(); }
 
@@ -30,6 +31,7 @@ private:
     QFile m_file;
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
     qint64 m_bytes = 0;
+    int m_errno = 0;
 };
 
 // The folder of an export, replaced as a whole. The new files are written

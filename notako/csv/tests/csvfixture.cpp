@@ -108,3 +108,12 @@ qint64 lineCount(const QString &path) {
 void forgetManifest(const QString &folder) {
     QVERIFY(QFile::remove(QDir(folder).filePath(u"manifest.json"_s)));
 }
+
+void insertAlbums(const QString &database, const QList<QVariantList> &albums) {
+    for (const QVariantList &values : albums)
+        run(database,
+            u"INSERT INTO 音楽コレクション (タイトル, ｱｰﾃｨｽﾄﾒｲ, アーティスト名, ジャンル, "
+            u"レーベル, リリース日, 収録メディア, 収録曲数, 購入日, 購入価格, 備考) VALUES "
+            u"(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"_s,
+            values);
+}

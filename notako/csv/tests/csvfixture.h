@@ -13,6 +13,8 @@ extern const QStringList Files; // the four files of an export, albums first
 void run(const QString &path, const QString &sql, const QVariantList &values = {});
 // Every row of every table with its storage types, in key order.
 QStringList dump(const QString &path);
+// Albums with every column but the number given, in the table's order.
+void insertAlbums(const QString &database, const QList<QVariantList> &albums);
 QByteArray readAll(const QString &path);
 void append(const QString &path, const QByteArray &bytes);
 QString exportTo(const QString &database, const QString &folder,

@@ -45,12 +45,7 @@ void TestCsv::roundTripKeepsEveryByte() {
         {u"ありふれた題"_s, u"ｱｰﾃｨｽﾄ"_s, u"アーティスト"_s, u"ジャズ"_s, u"レーベル"_s,
          u"1999/01/01"_s, u"CD"_s, u"12"_s, u"2000年1月"_s, u"¥2,800"_s, u"\r\n"_s},
     };
-    for (const QVariantList &values : albums)
-        run(database,
-            u"INSERT INTO 音楽コレクション (タイトル, ｱｰﾃｨｽﾄﾒｲ, アーティスト名, ジャンル, "
-            u"レーベル, リリース日, 収録メディア, 収録曲数, 購入日, 購入価格, 備考) VALUES "
-            u"(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"_s,
-            values);
+    insertAlbums(database, albums);
     const QString track = u"INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲, コメント) VALUES "
                           u"(?1, ?2, ?3, ?4)"_s;
     run(database, track, {1, u"01"_s, u"\"\"\"\""_s, u"a\"b\"c"_s});
