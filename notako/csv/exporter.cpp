@@ -190,7 +190,8 @@ QString exportCollection(const QString &databasePath, const QString &folder,
         error = writeManifest(target.stagingPath(), manifest);
     if (error.isEmpty())
         error = target.commit();
-    return error;
+    // The user knows the files by the folder they asked for.
+    return error.replace(target.stagingPath(), target.path());
 }
 
 } // namespace csvtool

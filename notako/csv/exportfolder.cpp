@@ -108,7 +108,7 @@ bool ExportFile::finish() {
 }
 
 ExportFolder::ExportFolder(const QString &folder, QStringList names)
-    : m_folder(QFileInfo(folder).absoluteFilePath())
+    : m_folder(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()))
     , m_names(std::move(names)) {}
 
 ExportFolder::~ExportFolder() {

@@ -133,10 +133,10 @@ QString importInto(const QString &databasePath, const QString &folder,
             return error;
         if (!status)
             return u"データベース %1 に書き込めません: %2"_s.arg(databasePath, status.message());
-        if (manifest && manifest->find(table.fileName())->rows != rows)
+        if (const ManifestEntry *entry = manifest ? manifest->find(table.fileName()) : nullptr;
+            entry && entry->rows != rows)
             return u"%1 の行数 %2 が %3 の記録 %4 と違います。"_s.arg(
-                table.fileName(), grouped(rows), manifestFileName(),
-                grouped(manifest->find(table.fileName())->rows));
+                table.fileName(), grouped(rows), manifestFileName(), grouped(entry->rows));
         report->rowsPerFile.emplace_back(table.fileName(), rows);
     }
     progress.show(u"データベースに保存しています"_s, true);
@@ -172,6 +172,7 @@ QString importCollection(const QString &databasePath, const QString &folder,
     const bool vouched = readManifest(folder, &manifest, &error);
     if (!error.isEmpty())
         return error;
+    report->checkedByManifest = vouched;
     for (const Table &table : tables) {
         if (!vouched)
             break;

@@ -17,6 +17,8 @@ struct ImportOptions {
 
 struct ImportReport {
     std::vector<std::pair<QString, qint64>> rowsPerFile;
+    // The files were the ones their export's manifest lists (else each value was checked).
+    bool checkedByManifest = false;
 };
 
 // Reads the four files of an export from `folder` into the database at

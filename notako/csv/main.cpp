@@ -86,6 +86,9 @@ int main(int argc, char *argv[]) {
             say(stdout, u"%1 に取り込みました（%2 秒）:"_s.arg(database).arg(
                             double(timer.elapsed()) / 1000, 0, 'f', 1));
             listRows(report.rowsPerFile);
+            say(stdout, report.checkedByManifest
+                            ? u"ファイルは manifest.json のとおり、書き出したときのままでした。"_s
+                            : u"manifest.json がないので、値を一つずつ確かめました。"_s);
         } else {
             error += u"\nデータベースは変わっていません。"_s;
         }
