@@ -2,6 +2,7 @@
 
 #include "tables.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +11,8 @@ using namespace Qt::StringLiterals;
 namespace csvtool {
 
 namespace {
+constexpr std::size_t PieceBytes = 64 * 1024;
+
 // RFC 4180: spaces belong to the field. libcsv trims them unless told that
 // nothing is a space.
 int noSpace(unsigned char) {
@@ -78,13 +81,16 @@ bool CsvReader::read(const char *data, std::size_t size, const RecordHandler &on
         data += 3;
         size -= 3;
     }
-    // Fed a line at a time, so the line of every record and fault is known.
+    // Fed a line at a time, so the line of every record and fault is known,
+    // and a long line in pieces, so a runaway value stops at the cap having
+    // read no more of the file than that.
     std::size_t position = 0;
     while (position < size && !m_stopped) {
         const char *line = data + position;
-        const void *newline = std::memchr(line, '\n', size - position);
+        const std::size_t window = std::min(size - position, PieceBytes);
+        const void *newline = std::memchr(line, '\n', window);
         const std::size_t length =
-            newline ? std::size_t(static_cast<const char *>(newline) - line) + 1 : size - position;
+            newline ? std::size_t(static_cast<const char *>(newline) - line) + 1 : window;
         if (m_atRecordStart && !isBlankLine(line, length)) {
             m_record.line = m_line;
             m_atRecordStart = false;

@@ -49,7 +49,8 @@ void TestCsv::roundTripKeepsEveryByte() {
     const QString track = u"INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲, コメント) VALUES "
                           u"(?1, ?2, ?3, ?4)"_s;
     run(database, track, {1, u"01"_s, u"\"\"\"\""_s, u"a\"b\"c"_s});
-    run(database, track, {3, u"10"_s, longValue, QVariant()});
+    // Longer than the pieces the reader feeds the parser, shorter than the cap.
+    run(database, track, {3, u"10"_s, longValue, QString(100000, u'長') + u"\r\n,\"末尾\""_s});
     run(database, track, {QVariant(), QVariant(), QVariant(), QVariant()});
     run(database, u"INSERT INTO 視聴日 (日付, アルバムID, 日付ID, メモ) VALUES (?1, ?2, ?3, ?4)"_s,
         {u"2024-02-29"_s, 3, u"024"_s, u"メモ,\r\n\"二行目\" 😀"_s});
