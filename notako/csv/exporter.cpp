@@ -48,6 +48,8 @@ qint64 countOrphans(db::Connection &connection, const Table &table) {
 QString unwritable(const Table &table, sqlite3_stmt *row, int column, const char *text,
                    std::size_t length) {
     QString why;
+    if (length == 0) // a null has no text at all
+        return {};
     if (std::memchr(text, '\0', length))
         why = u"NUL 文字（0x00）を含むため、CSV に書けません"_s;
     else if (qint64(length) > MaxFieldBytes)
