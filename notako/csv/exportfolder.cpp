@@ -117,10 +117,10 @@ ExportFolder::~ExportFolder() {
 }
 
 QString ExportFolder::prepare() {
-    QFileInfo info(m_folder);
     // A link to a folder stays a link: the folder it leads to is replaced.
-    if (info.isSymLink() && info.exists())
-        m_folder = info.canonicalFilePath(), info = QFileInfo(m_folder);
+    if (const QFileInfo link(m_folder); link.isSymLink() && link.exists())
+        m_folder = link.canonicalFilePath();
+    const QFileInfo info(m_folder);
     if (info.exists() && !info.isDir())
         return u"%1 はフォルダーではありません。"_s.arg(m_folder);
     if (info.exists()) {

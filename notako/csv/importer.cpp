@@ -173,15 +173,15 @@ QString importCollection(const QString &databasePath, const QString &folder,
     if (!error.isEmpty())
         return error;
     report->checkedByManifest = vouched;
-    for (const Table &table : tables) {
-        if (!vouched)
-            break;
-        const ManifestEntry *entry = manifest.find(table.fileName());
-        if (!entry)
-            return u"%1 に %2 の記録がありません。"_s.arg(manifestFileName(), table.fileName());
-        progress.show(u"%1 を確かめています"_s.arg(table.fileName()), true);
-        if (error = checkAgainstManifest(folder, *entry); !error.isEmpty())
-            return error;
+    if (vouched) {
+        for (const Table &table : tables) {
+            const ManifestEntry *entry = manifest.find(table.fileName());
+            if (!entry)
+                return u"%1 に %2 の記録がありません。"_s.arg(manifestFileName(), table.fileName());
+            progress.show(u"%1 を確かめています"_s.arg(table.fileName()), true);
+            if (error = checkAgainstManifest(folder, *entry); !error.isEmpty())
+                return error;
+        }
     }
     const bool made = !QFileInfo::exists(databasePath);
     if (made && !Schema::createDatabaseFile(databasePath, &error))
