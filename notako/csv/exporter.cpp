@@ -1,16 +1,21 @@
 #include "exporter.h"
 
 #include "csvwriter.h"
+#include "exportfolder.h"
+#include "manifest.h"
 #include "progress.h"
 #include "tables.h"
+#include "xlsxtable.h"
 
 #include "notako/db/connection.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sqlite3.h>
+
+#include <cstring>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -38,12 +43,38 @@ qint64 countOrphans(db::Connection &connection, const Table &table) {
     return count.columnInt64(0);
 }
 
+// A stored value that a CSV file cannot carry back in: a NUL ends a text for
+// spreadsheets and for the import, and the import takes no value over the cap.
+QString unwritable(const Table &table, sqlite3_stmt *row, int column, const char *text,
+                   std::size_t length) {
+    QString why;
+    if (length == 0) // a null has no text at all
+        return {};
+    if (std::memchr(text, '\0', length))
+        why = u"NUL 文字（0x00）を含むため、CSV に書けません"_s;
+    else if (qint64(length) > MaxFieldBytes)
+        why = u"%1 バイトあり、一つの値の上限 %2 バイトを超えています"_s.arg(
+            grouped(qint64(length)), grouped(MaxFieldBytes));
+    if (why.isEmpty())
+        return {};
+    const auto *key = reinterpret_cast<const char *>(sqlite3_column_text(row, 0));
+    return u"表 %1 の %2 %3 の %4 は %5。NOTAKO で直してから書き出して下さい。"_s.arg(
+        table.name, table.columns[0].name, QString::fromUtf8(key ? key : ""),
+        table.columns[column].name, why);
+}
+
 QString exportTable(db::Connection &connection, const Table &table, const QString &folder,
-                    Progress &progress, qint64 *rows) {
-    const QString path = QDir(folder).filePath(table.fileName());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return u"%1 に書けません: %2"_s.arg(path, file.errorString());
+                    const ExportOptions &options, Progress &progress, ManifestEntry *entry) {
+    ExportFile file(QDir(folder).filePath(table.fileName()));
+    if (!file.open())
+        return file.error();
+    std::optional<XlsxTable> sheet;
+    if (options.xlsx) {
+        sheet.emplace(QDir(folder).filePath(table.name + u".xlsx"_s), table.name,
+                      table.columnNames(), folder);
+        if (!sheet->open())
+            return sheet->error();
+    }
 
     std::string out = "\xEF\xBB\xBF";
     QStringList quoted;
@@ -67,18 +98,25 @@ QString exportTable(db::Connection &connection, const Table &table, const QStrin
     qint64 done = 0;
     int rc;
     while ((rc = select.step()) == SQLITE_ROW) {
+        if (sheet && !sheet->startRow())
+            return sheet->error();
         for (int i = 0; i < columns; ++i) {
             if (i > 0)
                 out += ',';
             // Numbers come out in SQLite's own decimal form, text as stored.
             const bool isNull = sqlite3_column_type(stmt, i) == SQLITE_NULL;
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-            appendField(out, text, std::size_t(sqlite3_column_bytes(stmt, i)), isNull);
+            const auto length = std::size_t(sqlite3_column_bytes(stmt, i));
+            if (QString why = unwritable(table, stmt, i, text, length); !why.isEmpty())
+                return why;
+            appendField(out, text, length, isNull);
+            if (sheet && !sheet->write(text, length, isNull))
+                return sheet->error();
         }
         endRecord(out);
         if (out.size() >= FlushBytes) {
-            if (file.write(out.data(), qint64(out.size())) != qint64(out.size()))
-                return u"%1 に書けません: %2"_s.arg(path, file.errorString());
+            if (!file.write(out.data(), out.size()))
+                return file.error();
             out.clear();
         }
         if ((++done & 0xfff) == 0)
@@ -87,15 +125,32 @@ QString exportTable(db::Connection &connection, const Table &table, const QStrin
     }
     if (rc != SQLITE_DONE)
         return u"%1 が読めません: %2"_s.arg(table.name, connection.failure(rc).message());
-    if (file.write(out.data(), qint64(out.size())) != qint64(out.size()) || !file.commit())
-        return u"%1 に書けません: %2"_s.arg(path, file.errorString());
-    *rows = done;
+    if (!file.write(out.data(), out.size()) || !file.finish())
+        return file.error();
+    if (sheet && !sheet->close())
+        return sheet->error();
+    *entry = {table.fileName(), done, file.bytes(), file.sha256()};
+    return {};
+}
+
+QStringList exportFileNames(const std::vector<Table> &tables) {
+    QStringList names{manifestFileName()};
+    for (const Table &table : tables)
+        names << table.fileName() << table.name + u".xlsx"_s;
+    return names;
+}
+
+QString writeManifest(const QString &folder, const Manifest &manifest) {
+    ExportFile file(QDir(folder).filePath(manifestFileName()));
+    const QByteArray text = manifestText(manifest);
+    if (!file.open() || !file.write(text.constData(), std::size_t(text.size())) || !file.finish())
+        return file.error();
     return {};
 }
 } // namespace
 
-QString exportCollection(const QString &databasePath, const QString &folder, Progress &progress,
-                         ExportReport *report) {
+QString exportCollection(const QString &databasePath, const QString &folder,
+                         const ExportOptions &options, Progress &progress, ExportReport *report) {
     QString error;
     const std::vector<Table> tables = schemaTables(&error);
     if (!error.isEmpty())
@@ -113,24 +168,32 @@ QString exportCollection(const QString &databasePath, const QString &folder, Pro
             return u"データベース %1 の表 %2 が NOTAKO のものと違います。"_s.arg(databasePath,
                                                                                  table.name);
     }
-    if (!QDir().mkpath(folder))
-        return u"フォルダ %1 を作れません。"_s.arg(folder);
+    ExportFolder target(folder, exportFileNames(tables));
+    if (error = target.prepare(); !error.isEmpty())
+        return error;
 
     // One read transaction: the four files show the collection at one moment.
     if (status = connection->exec(u"BEGIN"_s); !status)
         return u"データベース %1 が読めません: %2"_s.arg(databasePath, status.message());
+    Manifest manifest;
     for (const Table &table : tables) {
-        qint64 rows = 0;
-        error = exportTable(*connection, table, folder, progress, &rows);
+        ManifestEntry entry;
+        error = exportTable(*connection, table, target.stagingPath(), options, progress, &entry);
         if (!error.isEmpty())
             break;
-        report->rowsPerFile.emplace_back(table.fileName(), rows);
+        manifest.files.push_back(entry);
+        report->rowsPerFile.emplace_back(table.fileName(), entry.rows);
         if (table.albumLink() >= 0)
             report->orphanRows += countOrphans(*connection, table);
     }
     (void)connection->exec(u"COMMIT"_s);
     progress.clear();
-    return error;
+    if (error.isEmpty())
+        error = writeManifest(target.stagingPath(), manifest);
+    if (error.isEmpty())
+        error = target.commit();
+    // The user knows the files by the folder they asked for.
+    return error.replace(target.stagingPath(), target.path());
 }
 
 } // namespace csvtool

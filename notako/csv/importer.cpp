@@ -1,5 +1,6 @@
 #include "importer.h"
 
+#include "manifest.h"
 #include "progress.h"
 #include "tableimport.h"
 #include "tables.h"
@@ -92,9 +93,11 @@ db::Status withoutIndexes(db::Connection &connection, const QString &table, Prog
 
 QString importInto(const QString &databasePath, const QString &folder,
                    const std::vector<Table> &tables, const ImportOptions &options,
-                   Progress &progress, ImportReport *report) {
+                   const Manifest *manifest, Progress &progress, ImportReport *report) {
     db::Status status;
-    const std::shared_ptr<db::Connection> connection = db::Connection::open(databasePath, &status);
+    // The file keeps its journal: an import that is refused leaves every byte of it.
+    const std::shared_ptr<db::Connection> connection =
+        db::Connection::open(databasePath, &status, db::Connection::Journal::AsItIs);
     if (!connection)
         return u"データベース %1 を開けません: %2"_s.arg(databasePath, status.message());
     for (const Table &table : tables) {
@@ -103,25 +106,25 @@ QString importInto(const QString &databasePath, const QString &folder,
             return u"データベース %1 の表 %2 が NOTAKO のものと違います。"_s.arg(databasePath,
                                                                                  table.name);
     }
-    QString holding;
-    if (!isEmptyDatabase(*connection, tables, &holding))
-        return u"データベース %1 にはすでにデータがあります（%2）。取り込めるのは空のデータベース"
-               u"だけです。新しいファイル名を指定すると空のデータベースが作られます。"_s.arg(
-                   databasePath, holding);
-
     // Room for the indexes being built while a million rows go in.
     (void)connection->exec(u"PRAGMA cache_size = -65536"_s);
     db::ScopedTransaction transaction(*connection);
     if (!transaction.beginStatus())
         return u"データベース %1 に書き込めません: %2"_s.arg(databasePath,
                                                              transaction.beginStatus().message());
+    // Checked under the write lock: no other program can add a row after it.
+    QString holding;
+    if (!isEmptyDatabase(*connection, tables, &holding))
+        return u"データベース %1 にはすでにデータがあります（%2）。取り込めるのは空のデータベース"
+               u"だけです。新しいファイル名を指定すると空のデータベースが作られます。"_s.arg(
+                   databasePath, holding);
     std::unordered_set<qint64> albums;
     qint64 highestLinkedAlbum = 0;
     for (const Table &table : tables) {
         qint64 rows = 0;
         QString error;
         status = withoutIndexes(*connection, table.name, progress, [&] {
-            TableImport import(*connection, table, options, albums, highestLinkedAlbum);
+            TableImport import(*connection, table, options, !manifest, albums, highestLinkedAlbum);
             error = import.run(folder, progress, &rows);
             return error.isEmpty() ? db::Status::success()
                                    : db::Status::failure(db::Status::Kind::Sql, error);
@@ -130,6 +133,10 @@ QString importInto(const QString &databasePath, const QString &folder,
             return error;
         if (!status)
             return u"データベース %1 に書き込めません: %2"_s.arg(databasePath, status.message());
+        if (const ManifestEntry *entry = manifest ? manifest->find(table.fileName()) : nullptr;
+            entry && entry->rows != rows)
+            return u"%1 の行数 %2 が %3 の記録 %4 と違います。"_s.arg(
+                table.fileName(), grouped(rows), manifestFileName(), grouped(entry->rows));
         report->rowsPerFile.emplace_back(table.fileName(), rows);
     }
     progress.show(u"データベースに保存しています"_s, true);
@@ -159,10 +166,28 @@ QString importCollection(const QString &databasePath, const QString &folder,
         if (!QFileInfo(path).isFile())
             return u"%1 がありません。"_s.arg(path);
     }
+    // Files that one export wrote and nobody changed since are taken as the
+    // database held them; any others must also keep the value rules.
+    Manifest manifest;
+    const bool vouched = readManifest(folder, &manifest, &error);
+    if (!error.isEmpty())
+        return error;
+    report->checkedByManifest = vouched;
+    if (vouched) {
+        for (const Table &table : tables) {
+            const ManifestEntry *entry = manifest.find(table.fileName());
+            if (!entry)
+                return u"%1 に %2 の記録がありません。"_s.arg(manifestFileName(), table.fileName());
+            progress.show(u"%1 を確かめています"_s.arg(table.fileName()), true);
+            if (error = checkAgainstManifest(folder, *entry); !error.isEmpty())
+                return error;
+        }
+    }
     const bool made = !QFileInfo::exists(databasePath);
     if (made && !Schema::createDatabaseFile(databasePath, &error))
         return u"データベース %1 を作れません: %2"_s.arg(databasePath, error);
-    error = importInto(databasePath, folder, tables, options, progress, report);
+    error = importInto(databasePath, folder, tables, options, vouched ? &manifest : nullptr,
+                       progress, report);
     progress.clear();
     // The connection is closed by now: a database made for nothing goes again.
     if (!error.isEmpty() && made)

@@ -33,7 +33,8 @@ int main(int argc, char *argv[]) {
     parser.setApplicationDescription(
         u"NOTAKO のコレクション（音楽コレクション・収録曲・視聴日・視聴合計）を CSV ファイルに"
         u"書き出し、CSV ファイルから空のデータベースに取り込みます。\n\n"
-        u"  export DATABASE FOLDER   四つの表を FOLDER に書き出す（UTF-8、BOM 付き）\n"
+        u"  export DATABASE FOLDER   四つの表を FOLDER に書き出す（UTF-8、BOM 付き）。FOLDER は\n"
+        u"                           丸ごと入れ替わる（空のフォルダーか前の書き出しに限る）\n"
         u"  import DATABASE FOLDER   FOLDER の四つのファイルを DATABASE に取り込む"_s);
     parser.addHelpOption();
     const QCommandLineOption keepOrphans(
@@ -41,6 +42,10 @@ int main(int argc, char *argv[]) {
         u"import: 音楽コレクション.csv にないアルバムの行（削除したアルバムの収録曲・視聴日・"
         u"視聴合計）も取り込む"_s);
     parser.addOption(keepOrphans);
+    const QCommandLineOption xlsx(
+        u"xlsx"_s,
+        u"export: 表ごとに表計算ソフト用のブック（.xlsx、すべてのセルが文字列）も書く"_s);
+    parser.addOption(xlsx);
     parser.addPositionalArgument(u"command"_s, u"export または import"_s);
     parser.addPositionalArgument(u"DATABASE"_s, u"データベースファイル（ONBAKO.mdb）"_s);
     parser.addPositionalArgument(u"FOLDER"_s, u"CSV ファイルのフォルダ"_s);
@@ -60,8 +65,10 @@ int main(int argc, char *argv[]) {
 
     QString error;
     if (command == u"export"_s) {
+        csvtool::ExportOptions options;
+        options.xlsx = parser.isSet(xlsx);
         csvtool::ExportReport report;
-        error = csvtool::exportCollection(database, folder, progress, &report);
+        error = csvtool::exportCollection(database, folder, options, progress, &report);
         if (error.isEmpty()) {
             say(stdout, u"%1 に書き出しました（%2 秒）:"_s.arg(folder).arg(
                             double(timer.elapsed()) / 1000, 0, 'f', 1));
@@ -79,6 +86,9 @@ int main(int argc, char *argv[]) {
             say(stdout, u"%1 に取り込みました（%2 秒）:"_s.arg(database).arg(
                             double(timer.elapsed()) / 1000, 0, 'f', 1));
             listRows(report.rowsPerFile);
+            say(stdout, report.checkedByManifest
+                            ? u"ファイルは manifest.json のとおり、書き出したときのままでした。"_s
+                            : u"manifest.json がないので、値を一つずつ確かめました。"_s);
         } else {
             error += u"\nデータベースは変わっていません。"_s;
         }

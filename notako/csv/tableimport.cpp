@@ -42,15 +42,17 @@ bool parseInteger(const std::string &text, qint64 *value) {
 } // namespace
 
 TableImport::TableImport(db::Connection &connection, const Table &table,
-                         const ImportOptions &options, std::unordered_set<qint64> &albums,
-                         qint64 &highestLinkedAlbum)
+                         const ImportOptions &options, bool checkValues,
+                         std::unordered_set<qint64> &albums, qint64 &highestLinkedAlbum)
     : m_connection(connection)
     , m_table(table)
     , m_options(options)
     , m_albums(albums)
     , m_highestLinkedAlbum(highestLinkedAlbum)
     , m_link(table.albumLink())
-    , m_isAlbumTable(table.name == albumTableName()) {}
+    , m_isAlbumTable(table.name == albumTableName())
+    , m_checkValues(checkValues)
+    , m_rules(table) {}
 
 QString TableImport::run(const QString &folder, Progress &progress, qint64 *rows) {
     const QString path = QDir(folder).filePath(m_table.fileName());
@@ -106,6 +108,10 @@ bool TableImport::take(const CsvRecord &record) {
     for (int i = 0; i < columns; ++i) {
         if (!bindValue(i, record))
             return false;
+    }
+    if (m_checkValues) {
+        if (const QString problem = m_rules.problem(record); !problem.isEmpty())
+            return fail(problem);
     }
     if (const int rc = sqlite3_step(m_insert.handle()); rc != SQLITE_DONE)
         return fail(insertProblem(rc, record));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tables.h"
+#include "valuerules.h"
 
 #include "notako/db/connection.h"
 
@@ -18,11 +19,11 @@ struct ImportOptions;
 // open transaction: the header names the table's columns in order, every row
 // has them all, numbers are whole, keys are there and above 0, and a row that
 // links to an album finds it among those already taken in (unless orphans
-// are wanted).
+// are wanted). Files that no manifest vouches for must also keep the value rules.
 class TableImport {
 public:
     TableImport(db::Connection &connection, const Table &table, const ImportOptions &options,
-                std::unordered_set<qint64> &albums, qint64 &highestLinkedAlbum);
+                bool checkValues, std::unordered_set<qint64> &albums, qint64 &highestLinkedAlbum);
 
     // Empty on success, else "file line: reason".
     QString run(const QString &folder, Progress &progress, qint64 *rows);
@@ -42,6 +43,8 @@ private:
     qint64 &m_highestLinkedAlbum;
     const int m_link;
     const bool m_isAlbumTable;
+    const bool m_checkValues;
+    const ValueRules m_rules;
     db::Statement m_insert;
     bool m_sawHeader = false;
     qint64 m_rows = 0;

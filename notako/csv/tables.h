@@ -9,6 +9,10 @@ struct sqlite3;
 
 namespace csvtool {
 
+// The longest value that an export writes and an import reads, in bytes: far
+// more than any text of a collection, and what a CSV field may cost in memory.
+constexpr qint64 MaxFieldBytes = 1 << 20;
+
 struct Column {
     QString name;
     bool isNumber = false; // declared INTEGER: only whole numbers are taken in

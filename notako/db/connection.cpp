@@ -68,7 +68,7 @@ int Connection::busyTimeout() {
     return g_busyTimeoutMs;
 }
 
-std::shared_ptr<Connection> Connection::open(const QString &path, Status *status) {
+std::shared_ptr<Connection> Connection::open(const QString &path, Status *status, Journal journal) {
     const QString key = QFileInfo(path).absoluteFilePath();
     if (auto existing = openConnections().value(key).lock()) {
         *status = Status::success();
@@ -103,8 +103,11 @@ std::shared_ptr<Connection> Connection::open(const QString &path, Status *status
     }
     std::shared_ptr<Connection> connection(new Connection(handle, key));
     // A read-only file or folder keeps its journal as it is; writes then say why they fail.
+    connection->m_keepsJournal = journal == Journal::AsItIs;
     sqlite3_stmt *mode = nullptr;
-    if (sqlite3_prepare_v2(handle, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) == SQLITE_OK &&
+    const char *setMode =
+        connection->m_keepsJournal ? "PRAGMA journal_mode" : "PRAGMA journal_mode=WAL";
+    if (sqlite3_prepare_v2(handle, setMode, -1, &mode, nullptr) == SQLITE_OK &&
         sqlite3_step(mode) == SQLITE_ROW)
         connection->m_writeAheadLog =
             qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(mode, 0)), "wal") == 0;
@@ -126,8 +129,9 @@ Connection::~Connection() {
         connections.erase(it);
     // The log goes back into the file, which then needs no log beside it; a
     // second program still on the file keeps it in its present mode.
-    sqlite3_exec(m_handle, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE", nullptr,
-                 nullptr, nullptr);
+    if (!m_keepsJournal)
+        sqlite3_exec(m_handle, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE",
+                     nullptr, nullptr, nullptr);
     sqlite3_close_v2(m_handle);
 }
 

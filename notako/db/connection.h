@@ -21,9 +21,15 @@ namespace db {
 class Connection : public QObject {
     Q_OBJECT
 public:
+    // How open() treats the file's journal.
+    enum class Journal {
+        WriteAhead, // write-ahead logging while open, written back when the last user lets go
+        AsItIs,     // kept as the file has it: a session that commits nothing leaves every byte
+    };
     // The open connection to `path`, opened on first use. A missing file, a
     // file that is not a database and a file locked by another program fail.
-    static std::shared_ptr<Connection> open(const QString &path, Status *status);
+    static std::shared_ptr<Connection> open(const QString &path, Status *status,
+                                            Journal journal = Journal::WriteAhead);
     // How long a statement waits for another program's lock, in milliseconds.
     static void setBusyTimeout(int milliseconds);
     static int busyTimeout();
@@ -53,6 +59,7 @@ private:
     sqlite3 *m_handle;
     QString m_path;
     bool m_writeAheadLog = false;
+    bool m_keepsJournal = false;
 };
 
 // A value bound to, or read from, a statement: null, integers, reals, text

@@ -54,6 +54,7 @@ class TestInstall : public QObject {
 private slots:
     void initTestCase();
     void programsAndFilesSideBySide();
+    void readmeCsvCommandsWorkAsWritten();
     void desktopEntries_data();
     void desktopEntries();
     void secondInstallKeepsTheDatabase();
@@ -64,7 +65,9 @@ private:
         return run(QStringLiteral(SUITE_CMAKE_COMMAND),
                    {u"--install"_s, QStringLiteral(SUITE_BUILD_DIR), u"--prefix"_s, prefix()});
     }
-    QString prefix() const { return m_dir.filePath(u"notako"_s); }
+    // Where the README's per-user install puts it, under a home of the test's own.
+    QString home() const { return m_dir.filePath(u"home"_s); }
+    QString prefix() const { return home() + u"/.local/opt/notako"_s; }
     QString bin(const QString &name) const { return prefix() + u"/bin/"_s + name; }
 
     QTemporaryDir m_dir;
@@ -83,6 +86,38 @@ void TestInstall::programsAndFilesSideBySide() {
     QFile database(bin(u"ONBAKO.mdb"_s));
     QVERIFY(database.open(QIODevice::ReadOnly));
     QVERIFY(database.read(16).startsWith("SQLite format 3"));
+}
+
+void TestInstall::readmeCsvCommandsWorkAsWritten() {
+    // The first block of commands in the README's section on CSV files, run
+    // as a user would type them after the per-user install: a login shell's
+    // PATH, nothing of the build's.
+    QFile readme(QStringLiteral(SUITE_README));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype section = text.indexOf(u"\n## The collection as CSV files\n"_s);
+    QVERIFY(section >= 0);
+    QStringList commands;
+    for (const QString &line : text.mid(section).split(u'\n').mid(2)) {
+        if (line.startsWith(u"    "_s))
+            commands << line.mid(4);
+        else if (!commands.isEmpty())
+            break;
+    }
+    QVERIFY2(commands.size() >= 2, qPrintable(commands.join(u'\n')));
+    QProcessEnvironment environment;
+    environment.insert(u"HOME"_s, home());
+    environment.insert(u"PATH"_s, u"/usr/local/bin:/usr/bin:/bin"_s);
+    environment.insert(u"LANG"_s, u"C.UTF-8"_s);
+    QProcess shell;
+    shell.setProcessEnvironment(environment);
+    shell.setWorkingDirectory(home());
+    shell.setProcessChannelMode(QProcess::MergedChannels);
+    shell.start(u"bash"_s, {u"-euc"_s, commands.join(u'\n')});
+    QVERIFY(shell.waitForFinished(60000));
+    QVERIFY2(shell.exitCode() == 0, shell.readAll().constData());
+    QVERIFY(QFileInfo(home() + u"/notako-csv/manifest.json"_s).isFile());
+    QVERIFY(QFileInfo(home() + u"/new.mdb"_s).isFile());
 }
 
 void TestInstall::desktopEntries_data() {

@@ -84,7 +84,7 @@ int main(int argc, char *argv[]) {
         std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", year, month, day);
         text(date, 1, iso);
         sqlite3_bind_int64(date, 2, 1 + (i * 7919) % albums);
-        text(date, 3, std::to_string(year));
+        text(date, 3, std::string(iso + 1, 3)); // the period key: 2024 gives 024
         run(handle, date);
     }
     // One overall total per album that was listened to.

@@ -1,7 +1,6 @@
+#include "csvfixture.h"
+
 #include "notako/csv/exporter.h"
-#include "notako/csv/importer.h"
-#include "notako/csv/progress.h"
-#include "notako/db/schema.h"
 #include "notako/testkit/testappdir.h"
 
 #include <QDir>
@@ -14,106 +13,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-const QStringList Files = {u"音楽コレクション.csv"_s, u"収録曲.csv"_s, u"視聴日.csv"_s,
-                           u"視聴合計.csv"_s};
-
-// Runs one statement on a database with the values bound to ?1, ?2, ...
-void run(const QString &path, const QString &sql, const QVariantList &values = {}) {
-    sqlite3 *handle = nullptr;
-    QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE,
-                             nullptr),
-             SQLITE_OK);
-    sqlite3_stmt *stmt = nullptr;
-    QCOMPARE(sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &stmt, nullptr), SQLITE_OK);
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant &value = values.at(i);
-        if (value.isNull()) {
-            sqlite3_bind_null(stmt, i + 1);
-        } else if (value.typeId() == QMetaType::Int) {
-            sqlite3_bind_int64(stmt, i + 1, value.toInt());
-        } else {
-            const QByteArray text = value.toString().toUtf8();
-            sqlite3_bind_text(stmt, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        }
-    }
-    QCOMPARE(sqlite3_step(stmt), SQLITE_DONE);
-    sqlite3_finalize(stmt);
-    sqlite3_close(handle);
-}
-
-// Every row of every table with its storage types (quote() tells '' from
-// NULL and 1 from '1'), and the album numbering.
-QStringList dump(const QString &path) {
-    QStringList rows;
-    sqlite3 *handle = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
-    const QStringList queries = {u"SELECT * FROM 音楽コレクション ORDER BY rowid"_s,
-                                 u"SELECT * FROM 収録曲 ORDER BY rowid"_s,
-                                 u"SELECT * FROM 視聴日 ORDER BY rowid"_s,
-                                 u"SELECT * FROM 視聴合計 ORDER BY rowid"_s};
-    for (const QString &query : queries) {
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(handle, query.toUtf8().constData(), -1, &stmt, nullptr);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList values;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-                values << QString::number(sqlite3_column_type(stmt, i)) + u':' +
-                              QString::fromUtf8(text, sqlite3_column_bytes(stmt, i));
-            }
-            rows << values.join(u'|');
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(handle);
-    return rows;
-}
-
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void append(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::Append));
-    file.write(bytes);
-}
-
-QString exportTo(const QString &database, const QString &folder,
-                 csvtool::ExportReport *report = nullptr) {
-    csvtool::Progress quiet(nullptr);
-    csvtool::ExportReport ignored;
-    return csvtool::exportCollection(database, folder, quiet, report ? report : &ignored);
-}
-
-QString importFrom(const QString &database, const QString &folder, bool keepOrphans = false) {
-    csvtool::Progress quiet(nullptr);
-    csvtool::ImportOptions options;
-    options.keepOrphans = keepOrphans;
-    csvtool::ImportReport report;
-    return csvtool::importCollection(database, folder, options, quiet, &report);
-}
-
-// Two albums, a track, a listening and its total; album 1's remark spans two
-// lines, so the rows after it stand one line lower than their record number.
-void fillSmallCollection(const QString &database) {
-    const QString album = u"INSERT INTO 音楽コレクション (タイトル, アーティスト名, 備考) "
-                          u"VALUES (?1, ?2, ?3)"_s;
-    run(database, album, {u"一枚目"_s, u"歌手"_s, u"二行の\r\n備考"_s});
-    run(database, album, {u"二枚目"_s, u"歌手"_s, QVariant()});
-    run(database, u"INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲) VALUES (1, '1', '序曲')"_s);
-    run(database, u"INSERT INTO 視聴日 (日付, アルバムID, 日付ID) VALUES ('2024-05-01', 1, "
-                  u"'2024')"_s);
-    run(database, u"INSERT INTO 視聴合計 (アルバムID, 日付ID, 合計) VALUES (1, '総合', 1)"_s);
-}
-
-qint64 lineCount(const QString &path) {
-    return readAll(path).count('\n');
-}
-} // namespace
-
 class TestCsv : public QObject {
     Q_OBJECT
 private slots:
@@ -125,6 +24,9 @@ private slots:
     void importRefusesDatabaseWithData_data();
     void importRefusesDatabaseWithData();
     void rowsOfDeletedAlbumsNeedConsent();
+    void manifestVouchesForWhatTheDatabaseHeld();
+    void filesOfTwoExportsAreRefused();
+    void emptinessIsCheckedUnderTheWriteLock();
     void commandLine();
 };
 
@@ -143,19 +45,15 @@ void TestCsv::roundTripKeepsEveryByte() {
         {u"ありふれた題"_s, u"ｱｰﾃｨｽﾄ"_s, u"アーティスト"_s, u"ジャズ"_s, u"レーベル"_s,
          u"1999/01/01"_s, u"CD"_s, u"12"_s, u"2000年1月"_s, u"¥2,800"_s, u"\r\n"_s},
     };
-    for (const QVariantList &values : albums)
-        run(database,
-            u"INSERT INTO 音楽コレクション (タイトル, ｱｰﾃｨｽﾄﾒｲ, アーティスト名, ジャンル, "
-            u"レーベル, リリース日, 収録メディア, 収録曲数, 購入日, 購入価格, 備考) VALUES "
-            u"(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"_s,
-            values);
+    insertAlbums(database, albums);
     const QString track = u"INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲, コメント) VALUES "
                           u"(?1, ?2, ?3, ?4)"_s;
     run(database, track, {1, u"01"_s, u"\"\"\"\""_s, u"a\"b\"c"_s});
-    run(database, track, {3, u"10"_s, longValue, QVariant()});
+    // Longer than the pieces the reader feeds the parser, shorter than the cap.
+    run(database, track, {3, u"10"_s, longValue, QString(100000, u'長') + u"\r\n,\"末尾\""_s});
     run(database, track, {QVariant(), QVariant(), QVariant(), QVariant()});
     run(database, u"INSERT INTO 視聴日 (日付, アルバムID, 日付ID, メモ) VALUES (?1, ?2, ?3, ?4)"_s,
-        {u"2024-02-29"_s, 3, u"2024"_s, u"メモ,\r\n\"二行目\" 😀"_s});
+        {u"2024-02-29"_s, 3, u"024"_s, u"メモ,\r\n\"二行目\" 😀"_s});
     run(database, u"INSERT INTO 視聴合計 (アルバムID, 日付ID, 合計) VALUES (?1, ?2, ?3)"_s,
         {3, u"総合"_s, 1});
 
@@ -205,6 +103,31 @@ void TestCsv::badRowLeavesDatabaseUnchanged_data() {
         << Files[1] << QByteArray("2,1,2,\"曲,\r\n\r\nおわり") << u"閉じられない"_s << true;
     QTest::newRow("Shift_JIS text")
         << Files[1] << QByteArray("2,1,2,\x8b\xc8,\r\n") << u"収録曲 の値: UTF-8"_s << false;
+    // What a spreadsheet makes of the files, and what NOTAKO never stores.
+    QTest::newRow("period key that lost its 0")
+        << Files[2] << QByteArray("2,2016-05-01,1,16,\r\n") << u"日付ID「16」は三桁"_s << false;
+    QTest::newRow("total's period key that lost its 0")
+        << Files[3] << QByteArray("2,1,16,1\r\n") << u"でも「総合」でも"_s << false;
+    QTest::newRow("overall key in a listening")
+        << Files[2] << QByteArray("2,2016-05-01,1,総合,\r\n") << u"日付ID「総合」"_s << false;
+    QTest::newRow("period key of another year") << Files[2] << QByteArray("2,2016-05-01,1,015,\r\n")
+                                                << u"期間「016」と合いません"_s << true;
+    QTest::newRow("date without its year")
+        << Files[2] << u"2,9月5日,1,008,\r\n"_s.toUtf8() << u"日付「9月5日」"_s << false;
+    QTest::newRow("date with slashes")
+        << Files[2] << QByteArray("2,2008/09/05,1,008,\r\n") << u"2008-09-05 の形"_s << false;
+    QTest::newRow("day that does not exist")
+        << Files[2] << QByteArray("2,2015-02-29,1,015,\r\n") << u"日付「2015-02-29」"_s << false;
+    QTest::newRow("year before 1000")
+        << Files[2] << QByteArray("2,0999-01-01,1,999,\r\n") << u"日付「0999-01-01」"_s << false;
+    QTest::newRow("NUL byte") << Files[1] << QByteArray("2,1,2,曲\0名,\r\n", 16) << u"NUL"_s
+                              << false;
+    QTest::newRow("value over the cap")
+        << Files[0] << QByteArray("3,\"") + QByteArray((1 << 20) + 1, 'x') + "\",,,,,,,,,,\r\n"
+        << u"1,048,576 バイトを超えて"_s << false;
+    QTest::newRow("quote never closed before a long tail")
+        << Files[1] << QByteArray("2,1,2,\"曲,\r\n") + QByteArray(1 << 20, 'x')
+        << u"閉じていない引用符"_s << false;
 }
 
 void TestCsv::badHeaderLeavesDatabaseUnchanged_data() {
@@ -232,6 +155,7 @@ void TestCsv::badHeaderLeavesDatabaseUnchanged() {
     QVERIFY(totals.open(QIODevice::WriteOnly | QIODevice::Truncate));
     totals.write(header);
     totals.close();
+    forgetManifest(work.path());
 
     TestAppDir target;
     const QString error = importFrom(target.databasePath(), work.path());
@@ -253,23 +177,19 @@ void TestCsv::badRowLeavesDatabaseUnchanged() {
     const QString path = QDir(folder).filePath(file);
     const qint64 line = lineCount(path) + 1;
     append(path, row);
+    forgetManifest(folder);
 
     TestAppDir target;
     const QString database = intoNewFile ? work.filePath(u"new.mdb"_s) : target.databasePath();
-    // Opening the file switches its journal mode, which the header records:
-    // unchanged means the same schema (indexes included) and no row.
-    const QString schemaBefore =
-        intoNewFile ? QString()
-                    : target.column(u"SELECT sql FROM sqlite_master ORDER BY name"_s);
+    const QByteArray before = readAll(database);
     const QString error = importFrom(database, folder);
     QVERIFY2(error.startsWith(u"%1 %2 行目: "_s.arg(file).arg(line)), qPrintable(error));
     QVERIFY2(error.contains(reason), qPrintable(error));
     if (intoNewFile) {
         QVERIFY2(!QFile::exists(database), "a database made for the import stays behind");
     } else {
-        QCOMPARE(target.column(u"SELECT sql FROM sqlite_master ORDER BY name"_s), schemaBefore);
-        QCOMPARE(dump(database), QStringList());
-        QCOMPARE(target.scalar(u"SELECT count(*) FROM sqlite_sequence"_s), u"0"_s);
+        QVERIFY2(readAll(database) == before, "a refused import changed the database file");
+        QVERIFY(!QFile::exists(database + u"-journal"_s) && !QFile::exists(database + u"-wal"_s));
     }
 }
 
@@ -318,6 +238,70 @@ void TestCsv::rowsOfDeletedAlbumsNeedConsent() {
     // The deleted album's number stays used: its track must not join a new album.
     target.exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('新しい')"_s);
     QCOMPARE(target.scalar(u"SELECT max(アルバムID) FROM 音楽コレクション"_s), u"3"_s);
+}
+
+void TestCsv::manifestVouchesForWhatTheDatabaseHeld() {
+    // Written by another program: a key that NOTAKO would not give this date.
+    TestAppDir source;
+    fillSmallCollection(source.databasePath());
+    run(source.databasePath(), u"UPDATE 視聴日 SET 日付ID = '2024'"_s);
+    QTemporaryDir work;
+    QCOMPARE(exportTo(source.databasePath(), work.path()), QString());
+    const QString copy = work.filePath(u"copy.mdb"_s);
+    QCOMPARE(importFrom(copy, work.path()), QString());
+    QCOMPARE(dump(copy), dump(source.databasePath()));
+
+    forgetManifest(work.path());
+    const QString error = importFrom(work.filePath(u"other.mdb"_s), work.path());
+    QVERIFY2(error.startsWith(u"視聴日.csv 2 行目: 日付ID「2024」"_s), qPrintable(error));
+}
+
+void TestCsv::filesOfTwoExportsAreRefused() {
+    TestAppDir first, second;
+    fillSmallCollection(first.databasePath());
+    fillSmallCollection(second.databasePath());
+    run(second.databasePath(), u"INSERT INTO 収録曲 (アルバムID, 曲順) VALUES (2, '1')"_s);
+    QTemporaryDir work;
+    const QString a = work.filePath(u"a"_s), b = work.filePath(u"b"_s);
+    QCOMPARE(exportTo(first.databasePath(), a), QString());
+    QCOMPARE(exportTo(second.databasePath(), b), QString());
+    QFile::remove(QDir(a).filePath(Files[1]));
+    QVERIFY(QFile::copy(QDir(b).filePath(Files[1]), QDir(a).filePath(Files[1])));
+
+    const QString copy = work.filePath(u"copy.mdb"_s);
+    const QString error = importFrom(copy, a);
+    QVERIFY2(error.startsWith(Files[1] + u" は manifest.json に記録された"_s), qPrintable(error));
+    QVERIFY(!QFile::exists(copy));
+}
+
+void TestCsv::emptinessIsCheckedUnderTheWriteLock() {
+    TestAppDir source;
+    fillSmallCollection(source.databasePath());
+    QTemporaryDir work;
+    QCOMPARE(exportTo(source.databasePath(), work.path()), QString());
+
+    // Another program adds an album while the import starts; the target uses
+    // write-ahead logging, as it does while NOTAKO has it open.
+    TestAppDir target;
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(target.databasePath()).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other,
+                          "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE; INSERT INTO 音楽コレクション "
+                          "(タイトル) VALUES ('別のプログラム')",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    QProcess import;
+    import.start(QStringLiteral(NOTAKO_CSV_PROGRAM),
+                 {u"import"_s, target.databasePath(), work.path()});
+    QVERIFY(import.waitForStarted());
+    QTest::qWait(700); // the import is waiting for the write lock by now
+    QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    QVERIFY(import.waitForFinished(30000));
+    sqlite3_close(other);
+    QCOMPARE(import.exitCode(), 1);
+    QVERIFY2(QString::fromUtf8(import.readAllStandardError()).contains(u"すでにデータがあります"_s),
+             "the import went into a database that another program had filled");
+    QCOMPARE(target.scalar(u"SELECT count(*) FROM 音楽コレクション"_s), u"1"_s);
 }
 
 void TestCsv::commandLine() {
