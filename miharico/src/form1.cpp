@@ -64,7 +64,8 @@ Form1::Form1(SystemDirectorySource source, QWidget *parent)
     setFont(QFont(u"ＭＳ Ｐゴシック"_s, 9));
     // The designed size is used for the client area: under a title bar the
     // buttons at the bottom would otherwise be cut off.
-    resize(twips(3852), twips(3948));
+    // Fixed, as the window offers no maximise button (under every window manager).
+    setFixedSize(twips(3852), twips(3948));
     move(twips(2460), twips(1740)); // a window's position is that of its frame
     buildControls();
     setTabOrder(m_command1, m_command2);

@@ -26,6 +26,7 @@ CD_PRKYO::CD_PRKYO(QWidget *parent)
     // In the tab order: the grid first, so it has the focus when the form opens.
     DBGrid1 = new db::BoundGrid(u"DBGrid1"_s, this);
     Twips::place(DBGrid1, 120, 120, 5532, 4212);
+    Controls::name(DBGrid1, u"収録曲"_s);
     DBGrid1->bind(Data1,
                   {{u"曲順"_s, u"曲順"_s, Twips::toPixels(516)},
                    {u"収録曲"_s, u"収録曲"_s, Twips::toPixels(3576)},

@@ -2,8 +2,10 @@
 
 #include "failurereport.h"
 
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 using namespace Qt::StringLiterals;
@@ -13,18 +15,59 @@ namespace db {
 namespace {
 
 // Typing in a cell is typing in the grid: every cell editor reports its keys
-// to the grid.
+// to the grid. Tab in a cell editor keeps what was typed and leaves the grid,
+// as Tab on the grid itself does.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit CellDelegate(BoundGrid *grid)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid) {}
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override {
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (editor)
-            editor->installEventFilter(this->parent());
+            editor->installEventFilter(m_grid);
         return editor;
     }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *editor = qobject_cast<QWidget *>(watched);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                emit commitData(editor);
+                emit closeEditor(editor, NoHint);
+                m_grid->leaveByTab(key->key() == Qt::Key_Tab &&
+                                   !(key->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
+private:
+    BoundGrid *m_grid;
 };
+
+// The captions fit their designed widths at one size for the whole heading
+// line: the cells' size when they can, else the largest smaller one that
+// fits them all (down to a size still readable).
+QFont headingFont(const QHeaderView *header, const QFont &cells, const QList<GridColumn> &columns,
+                  const QList<int> &widths) {
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    QFont font = cells;
+    for (qreal size = cells.pointSizeF(); size >= 6.0; size -= 0.25) {
+        font.setPointSizeF(size);
+        const QFontMetrics metrics(font);
+        bool fits = true;
+        for (int i = 0; fits && i < columns.size(); ++i)
+            fits = metrics.horizontalAdvance(columns.at(i).caption) + margins <= widths.value(i);
+        if (fits)
+            break;
+    }
+    return font;
+}
 
 } // namespace
 
@@ -32,6 +75,14 @@ BoundGrid::BoundGrid(const QString &name, QWidget *parent)
     : QTableView(parent) {
     setObjectName(name);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab and Shift+Tab go on to the next control of the form; the arrows,
+    // Page Up/Down and Home/End move inside the grid.
+    setTabKeyNavigation(false);
+    // The corner over the record selectors selects nothing in a grid of one
+    // current cell.
+    setCornerButtonEnabled(false);
+    if (auto *corner = findChild<QAbstractButton *>())
+        corner->setAccessibleName(u"見出し"_s);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setGridStyle(Qt::SolidLine);
     setStyleSheet(u"QTableView { gridline-color: #808080; }"_s);
@@ -61,8 +112,12 @@ void BoundGrid::bind(DataSource *source, const QList<GridColumn> &columns, Optio
     verticalHeader()->setFixedWidth(options.recordSelectors ? 16 : 0);
     auto applyWidths = [this] {
         const QList<GridColumn> &cols = m_model->columns();
-        for (int i = 0; i < cols.size(); ++i)
+        QList<int> widths;
+        for (int i = 0; i < cols.size(); ++i) {
             setColumnWidth(i, cols.at(i).widthPixels);
+            widths << columnWidth(i);
+        }
+        horizontalHeader()->setFont(headingFont(horizontalHeader(), font(), cols, widths));
     };
     applyWidths();
     connect(m_model, &QAbstractItemModel::modelReset, this, [this, applyWidths] {
@@ -166,6 +221,10 @@ bool BoundGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *even
         }
     }
     return QTableView::edit(index, trigger, event);
+}
+
+void BoundGrid::leaveByTab(bool forward) {
+    QTableView::focusNextPrevChild(forward);
 }
 
 bool BoundGrid::typesIntoCell(const QKeyEvent *event) {

@@ -26,6 +26,9 @@ public:
     // Whether a key would type into a cell (text, or the edit key F2), rather
     // than move, select, copy or reach the window (Shift, an arrow, Alt+F4).
     static bool typesIntoCell(const QKeyEvent *event);
+    // Moves the focus on to the next (or previous) control of the form, as Tab
+    // (or Shift+Tab) does; a cell editor's Tab comes here once it is closed.
+    void leaveByTab(bool forward);
 
 signals:
     // The current cell moved to another row or column.

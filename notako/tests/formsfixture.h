@@ -1,0 +1,17 @@
+#pragma once
+
+#include "notako/albums/tests/albumfixture.h"
+
+#include <QStringList>
+
+// Every form of NOTAKO registered, over a small collection: three albums,
+// each with three tracks and three listening dates, and totals for one period.
+struct FormsFixture : AlbumFixture {
+    FormsFixture();
+
+    // Every window of NOTAKO.
+    static QStringList formNames();
+    // Shows a form as the user reaches it (the forms it needs open first),
+    // with album 1 handed over as the browser does.
+    Form *open(const QString &form);
+};
