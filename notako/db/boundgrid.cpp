@@ -3,6 +3,7 @@
 #include "failurereport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyle>
@@ -95,6 +96,8 @@ BoundGrid::BoundGrid(const QString &name, QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &BoundGrid::headingClicked);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { focusMoved(now); });
     setItemDelegate(new CellDelegate(this));
 }
 
@@ -137,18 +140,56 @@ void BoundGrid::bind(DataSource *source, const QList<GridColumn> &columns, Optio
     followSource();
 }
 
-// Shows the source's current row as the grid's current row.
+// Shows the source's current row as the grid's current row: the current
+// cell while the grid holds the focus, else that cell selected only.
 void BoundGrid::followSource() {
     if (!m_model || !m_model->source() || m_following)
         return;
     DataSource *source = m_model->source();
     const int row = source->isAdding() ? source->rowCount() : source->currentRow();
-    const int column = qMax(0, currentIndex().column());
+    if (currentIndex().isValid())
+        m_column = currentIndex().column();
     m_following = true;
-    if (row >= 0 && row < m_model->rowCount())
-        setCurrentIndex(m_model->index(row, column));
+    if (row >= 0 && row < m_model->rowCount()) {
+        const QModelIndex cell = m_model->index(row, qMin(m_column, m_model->columnCount() - 1));
+        if (holdsFocus())
+            setCurrentIndex(cell);
+        else
+            selectionModel()->select(cell, QItemSelectionModel::ClearAndSelect);
+    }
     m_following = false;
     viewport()->update();
+}
+
+QModelIndex BoundGrid::currentCell() const {
+    if (currentIndex().isValid() || !selectionModel())
+        return currentIndex();
+    return selectionModel()->selectedIndexes().value(0);
+}
+
+bool BoundGrid::holdsFocus() const {
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+// A screen reader hears of one focused cell in a window: a grid without the
+// focus keeps its current cell selected, but not current.
+void BoundGrid::focusMoved(QWidget *now) {
+    if (!now || now->window() != window() || holdsFocus() || !currentIndex().isValid() ||
+        state() == EditingState)
+        return;
+    m_column = currentIndex().column();
+    m_following = true;
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    m_following = false;
+    followSource();
+}
+
+void BoundGrid::focusInEvent(QFocusEvent *event) {
+    // The current cell comes back first, so that coming in is no move (Qt's
+    // view would make the first row current).
+    followSource();
+    QTableView::focusInEvent(event);
 }
 
 void BoundGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
