@@ -45,9 +45,11 @@ CD_PRKYO::CD_PRKYO(QWidget *parent)
 void CD_PRKYO::loadHandler() {
     Twips::moveOuter(this, 1000, 100);
     Data1->setDatabaseName(DatabasePath);
+    // The tracks as they were stored: an unordered query would come in the
+    // order of the album's index, which sorts them by track number as text.
     Data1->setRecordSource(
         u"SELECT 収録曲.曲順,収録曲.収録曲,収録曲.コメント FROM 収録曲 WHERE アルバムID = "_s +
-        db::sqlNumber(SelectedAlbumId.toNumber()));
+        db::sqlNumber(SelectedAlbumId.toNumber()) + u" ORDER BY 収録曲.ID"_s);
     (void)Data1->refresh();
     DBGrid1->setFocus();
 }

@@ -120,7 +120,10 @@ void BoundGrid::bind(DataSource *source, const QList<GridColumn> &columns, Optio
             setColumnWidth(i, cols.at(i).widthPixels);
             widths << columnWidth(i);
         }
-        horizontalHeader()->setFont(headingFont(horizontalHeader(), font(), cols, widths));
+        // The viewport paints the headings; a style sheet fixed its font already.
+        const QFont headings = headingFont(horizontalHeader(), font(), cols, widths);
+        horizontalHeader()->setFont(headings);
+        horizontalHeader()->viewport()->setFont(headings);
     };
     applyWidths();
     connect(m_model, &QAbstractItemModel::modelReset, this, [this, applyWidths] {
