@@ -30,6 +30,12 @@ QStringList FormsFixture::formNames() {
             u"CD_SAKYO"_s, u"CD_CICYO"_s,   u"CD_RUNKI"_s};
 }
 
+void FormsFixture::addFormRows() {
+    QTest::addColumn<QString>("form");
+    for (const QString &form : formNames())
+        QTest::newRow(qPrintable(form)) << form;
+}
+
 Form *FormsFixture::open(const QString &form) {
     static const QHash<QString, QStringList> before = {
         {u"CD_VERSION"_s, {u"CD_MAIN"_s}},

@@ -9,8 +9,9 @@
 struct FormsFixture : AlbumFixture {
     FormsFixture();
 
-    // Every window of NOTAKO.
+    // Every window of NOTAKO; as the rows of a test's data, in a column "form".
     static QStringList formNames();
+    static void addFormRows();
     // Shows a form as the user reaches it (the forms it needs open first),
     // with album 1 handed over as the browser does.
     Form *open(const QString &form);

@@ -102,9 +102,7 @@ private slots:
     void cleanup() { m_f.reset(); }
 
     void everyControlIsNamed_data() {
-        QTest::addColumn<QString>("form");
-        for (const QString &form : FormsFixture::formNames())
-            QTest::newRow(qPrintable(form)) << form;
+        FormsFixture::addFormRows();
     }
 
     void everyControlIsNamed() {

@@ -17,9 +17,7 @@ private slots:
     void cleanup() { m_f.reset(); }
 
     void headingsFitTheirColumns_data() {
-        QTest::addColumn<QString>("form");
-        for (const QString &form : FormsFixture::formNames())
-            QTest::newRow(qPrintable(form)) << form;
+        FormsFixture::addFormRows();
     }
 
     void headingsFitTheirColumns() {
