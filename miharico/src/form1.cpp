@@ -34,6 +34,8 @@ QPushButton *addButton(QWidget *form, const QString &name, const QString &captio
                        const QRect &rect) {
     auto *button = new QPushButton(caption, form);
     button->setObjectName(name);
+    // Return and Enter press the focused button, as Space does.
+    button->setAutoDefault(true);
     button->setGeometry(rect);
     return button;
 }
