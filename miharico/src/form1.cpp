@@ -34,6 +34,8 @@ QPushButton *addButton(QWidget *form, const QString &name, const QString &captio
                        const QRect &rect) {
     auto *button = new QPushButton(caption, form);
     button->setObjectName(name);
+    // Return and Enter press the focused button, as Space does.
+    button->setAutoDefault(true);
     button->setGeometry(rect);
     return button;
 }
@@ -64,7 +66,8 @@ Form1::Form1(SystemDirectorySource source, QWidget *parent)
     setFont(QFont(u"ＭＳ Ｐゴシック"_s, 9));
     // The designed size is used for the client area: under a title bar the
     // buttons at the bottom would otherwise be cut off.
-    resize(twips(3852), twips(3948));
+    // Fixed, as the window offers no maximise button (under every window manager).
+    setFixedSize(twips(3852), twips(3948));
     move(twips(2460), twips(1740)); // a window's position is that of its frame
     buildControls();
     setTabOrder(m_command1, m_command2);

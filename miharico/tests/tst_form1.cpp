@@ -1,6 +1,7 @@
 #include "fixture.h"
 #include "form1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -59,6 +60,8 @@ private slots:
     void missingPrefixShowsAllRed();
     void eachNameColouredAsItsTestRuns();
     void exitClosesTheWindow();
+    void returnPressesTheFocusedButton();
+    void everyControlIsNamed();
 
 private:
     QTemporaryDir *m_tmp = nullptr;
@@ -143,6 +146,7 @@ void TestForm1::window() {
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QCOMPARE(form.size(), QSize(257, 263));
+    QCOMPARE(form.minimumSize(), form.maximumSize()); // no window manager maximises it
 
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -154,6 +158,8 @@ void TestForm1::window() {
     QCOMPARE(QApplication::focusWidget(), command2);
     QTest::keyClick(command2, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), command1);
+    QTest::keyClick(command1, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), command2);
 }
 
 void TestForm1::coloursFollowPrefix_data() {
@@ -293,6 +299,37 @@ void TestForm1::exitClosesTheWindow() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTest::mouseClick(form.findChild<QPushButton *>(u"Command2"_s), Qt::LeftButton);
     QVERIFY(!form.isVisible());
+}
+
+// Return on the focused button presses it, as Space does.
+void TestForm1::returnPressesTheFocusedButton() {
+    QVERIFY(fixture::makeFile(m_prefix + u"/"_s + SystemDir + u"mfc40.dll"_s));
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(nameColours(form), expectedColours({1}));
+    auto *exit = form.findChild<QPushButton *>(u"Command2"_s);
+    exit->setFocus();
+    QTest::keyClick(exit, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!form.isVisible());
+}
+
+// What a screen reader hears: the window's only controls, its two buttons,
+// are named by their captions; the rest (names, legend, rule) take no focus.
+void TestForm1::everyControlIsNamed() {
+    Form1 form;
+    int buttons = 0;
+    for (QWidget *child : form.findChildren<QWidget *>()) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(child);
+        if (iface->role() == QAccessible::PushButton) {
+            ++buttons;
+            QCOMPARE(iface->text(QAccessible::Name), child->property("text").toString());
+        } else {
+            QVERIFY2(child->focusPolicy() == Qt::NoFocus, qPrintable(child->objectName()));
+        }
+    }
+    QCOMPARE(buttons, 2);
 }
 
 QTEST_MAIN(TestForm1)

@@ -42,11 +42,13 @@ CD_KYOKU::CD_KYOKU(QWidget *parent)
     readOnlyLook.setColor(QPalette::Base, readOnlyLook.color(QPalette::Window));
     Text1->setPalette(readOnlyLook);
     Twips::place(Text1, 1320, 120, 1212, 264);
+    Controls::nameAfter(label2, Text1);
     db::bindLineEdit(*Data1, Text1, u"アルバムID"_s);
 
     // In the tab order: the grid first, so it has the focus when the form opens.
     DBGrid1 = new db::BoundGrid(u"DBGrid1"_s, this);
     Twips::place(DBGrid1, 120, 480, 5532, 2172);
+    Controls::name(DBGrid1, u"収録曲"_s);
     DBGrid1->bind(Data1,
                   {{u"曲順"_s, u"曲順"_s, Twips::toPixels(576)},
                    {u"収録曲"_s, u"収録曲"_s, Twips::toPixels(3456)},

@@ -8,6 +8,7 @@
 #include "notako/db/datasource.h"
 #include "notako/db/jetsql.h"
 #include "notako/db/lookupcombo.h"
+#include "notako/shell/controls.h"
 #include "notako/shell/fonts.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/help.h"
@@ -80,20 +81,22 @@ void CD_WRITE::buildControls() {
     Twips::place(Label1, 1440, 120, 1092, 252);
     db::bindLabel(*Data1, Label1, u"アルバムID"_s);
 
-    addLabel(this, u"Label3"_s, u"タイトル"_s, 480, 1212);
+    // Each box and combo is named after the label beside it.
+    using Controls::nameAfter;
     Text1 = addTextBox(u"Text1"_s, u"タイトル"_s, 480, 3612);
-    addLabel(this, u"Label4"_s, u"ｱｰﾃｨｽﾄﾒｲ"_s, 840, 1212);
-    addLookupCombo(u"DBCombo1"_s, m_sources.at(6), u"ｱｰﾃｨｽﾄﾒｲ"_s, 840, 3012);
-    addLabel(this, u"Label5"_s, u"アーティスト名"_s, 1200, 1212);
-    addLookupCombo(u"DBCombo2"_s, m_sources.at(5), u"アーティスト名"_s, 1200, 3012);
-    addLabel(this, u"Label6"_s, u"ジャンル"_s, 1560, 1092);
-    addLookupCombo(u"DBCombo3"_s, m_sources.at(4), u"ジャンル"_s, 1560, 2052);
-    addLabel(this, u"Label7"_s, u"レーベル"_s, 1920, 1092);
-    addLookupCombo(u"DBCombo4"_s, m_sources.at(3), u"レーベル"_s, 1920, 2052);
-    addLabel(this, u"Label8"_s, u"リリース日"_s, 2280, 1092);
-    addTextBox(u"Text2"_s, u"リリース日"_s, 2280, 2532);
-    addLabel(this, u"Label9"_s, u"収録メディア"_s, 2640, 1092);
-    addLookupCombo(u"DBCombo5"_s, m_sources.at(2), u"収録メディア"_s, 2640, 2052);
+    nameAfter(addLabel(this, u"Label3"_s, u"タイトル"_s, 480, 1212), Text1);
+    nameAfter(addLabel(this, u"Label4"_s, u"ｱｰﾃｨｽﾄﾒｲ"_s, 840, 1212),
+              addLookupCombo(u"DBCombo1"_s, m_sources.at(6), u"ｱｰﾃｨｽﾄﾒｲ"_s, 840, 3012));
+    nameAfter(addLabel(this, u"Label5"_s, u"アーティスト名"_s, 1200, 1212),
+              addLookupCombo(u"DBCombo2"_s, m_sources.at(5), u"アーティスト名"_s, 1200, 3012));
+    nameAfter(addLabel(this, u"Label6"_s, u"ジャンル"_s, 1560, 1092),
+              addLookupCombo(u"DBCombo3"_s, m_sources.at(4), u"ジャンル"_s, 1560, 2052));
+    nameAfter(addLabel(this, u"Label7"_s, u"レーベル"_s, 1920, 1092),
+              addLookupCombo(u"DBCombo4"_s, m_sources.at(3), u"レーベル"_s, 1920, 2052));
+    nameAfter(addLabel(this, u"Label8"_s, u"リリース日"_s, 2280, 1092),
+              addTextBox(u"Text2"_s, u"リリース日"_s, 2280, 2532));
+    nameAfter(addLabel(this, u"Label9"_s, u"収録メディア"_s, 2640, 1092),
+              addLookupCombo(u"DBCombo5"_s, m_sources.at(2), u"収録メディア"_s, 2640, 2052));
 
     auto *command1 = new QPushButton(u"収録曲登録"_s, this);
     command1->setObjectName(u"Command1"_s);
@@ -101,12 +104,12 @@ void CD_WRITE::buildControls() {
     Twips::place(command1, 4080, 2640, 1452, 252);
     connect(command1, &QPushButton::clicked, this, &CD_WRITE::openTracks);
 
-    addLabel(this, u"Label10"_s, u"収録曲数"_s, 3000, 1092);
-    addTextBox(u"Text3"_s, u"収録曲数"_s, 3000, 972);
-    addLabel(this, u"Label11"_s, u"購入日"_s, 3360, 972);
-    addTextBox(u"Text4"_s, u"購入日"_s, 3360, 2532);
-    addLabel(this, u"Label12"_s, u"購入価格"_s, 3720, 1092);
-    addTextBox(u"Text5"_s, u"購入価格"_s, 3720, 972);
+    nameAfter(addLabel(this, u"Label10"_s, u"収録曲数"_s, 3000, 1092),
+              addTextBox(u"Text3"_s, u"収録曲数"_s, 3000, 972));
+    nameAfter(addLabel(this, u"Label11"_s, u"購入日"_s, 3360, 972),
+              addTextBox(u"Text4"_s, u"購入日"_s, 3360, 2532));
+    nameAfter(addLabel(this, u"Label12"_s, u"購入価格"_s, 3720, 1092),
+              addTextBox(u"Text5"_s, u"購入価格"_s, 3720, 972));
 
     auto *command2 = new QPushButton(u"ヘルプ"_s, this);
     command2->setObjectName(u"Command2"_s);
@@ -114,11 +117,12 @@ void CD_WRITE::buildControls() {
     Twips::place(command2, 4080, 3720, 1452, 252);
     connect(command2, &QPushButton::clicked, this, [] { Help::sendF1(); });
 
-    addLabel(this, u"Label13"_s, u"備考"_s, 4080, 612);
+    QLabel *label13 = addLabel(this, u"Label13"_s, u"備考"_s, 4080, 612);
     auto *text6 = new QPlainTextEdit(this);
     text6->setObjectName(u"Text6"_s);
     text6->setTabChangesFocus(true);
     Twips::place(text6, 840, 4080, 4932, 852);
+    nameAfter(label13, text6);
     db::bindPlainTextEdit(*Data1, text6, u"備考"_s);
     text6->installEventFilter(this);
     m_commitOnFocus << text6;

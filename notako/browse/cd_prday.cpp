@@ -27,6 +27,7 @@ CD_PRDAY::CD_PRDAY(QWidget *parent)
     // In the tab order: the grid first, so it has the focus when the form opens.
     DBGrid1 = new db::BoundGrid(u"DBGrid1"_s, this);
     Twips::place(DBGrid1, 120, 120, 4932, 2892);
+    Controls::name(DBGrid1, u"視聴日"_s);
     DBGrid1->bind(Data1,
                   {{u"日付"_s, u"日付"_s, Twips::toPixels(2508), Qt::AlignHCenter,
                     db::GridColumn::Format::LongDate},

@@ -12,6 +12,7 @@
 #include "notako/shell/processvalues.h"
 #include "notako/shell/twips.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -59,11 +60,12 @@ CD_PRINT::CD_PRINT(QWidget *parent)
     int top = 120;
     for (const auto &design : fields) {
         const int index = int(m_boxes.size());
-        addLabel(this, u"Label%1"_s.arg(index + 2), QString::fromUtf16(design.label), 120, top,
-                 design.labelWidth);
+        QLabel *label = addLabel(this, u"Label%1"_s.arg(index + 2),
+                                 QString::fromUtf16(design.label), 120, top, design.labelWidth);
         auto *box = new QLineEdit(this);
         box->setObjectName(arrayName(u"Text1"_s, index));
         Twips::place(box, 1440, top, design.boxWidth, 264);
+        Controls::nameAfter(label, box);
         db::bindLineEdit(*Data1, box, QString::fromUtf16(design.field));
         m_boxes << box;
         top += 360;
@@ -75,12 +77,13 @@ CD_PRINT::CD_PRINT(QWidget *parent)
         if (db::Binding *binding = db::bindingOf(number))
             binding->clearChanged();
     });
-    addLabel(this, u"Label13"_s, u"備考"_s, 120, 4080, 612);
+    QLabel *label13 = addLabel(this, u"Label13"_s, u"備考"_s, 120, 4080, 612);
     auto *remarks = new QPlainTextEdit(this);
     remarks->setObjectName(arrayName(u"Text1"_s, 11));
     remarks->setTabChangesFocus(true);
     remarks->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Twips::place(remarks, 840, 4080, 4932, 852);
+    Controls::nameAfter(label13, remarks);
     db::bindPlainTextEdit(*Data1, remarks, u"備考"_s);
 
     FormManager &manager = FormManager::instance();

@@ -26,6 +26,7 @@ CD_PRKYO::CD_PRKYO(QWidget *parent)
     // In the tab order: the grid first, so it has the focus when the form opens.
     DBGrid1 = new db::BoundGrid(u"DBGrid1"_s, this);
     Twips::place(DBGrid1, 120, 120, 5532, 4212);
+    Controls::name(DBGrid1, u"収録曲"_s);
     DBGrid1->bind(Data1,
                   {{u"曲順"_s, u"曲順"_s, Twips::toPixels(516)},
                    {u"収録曲"_s, u"収録曲"_s, Twips::toPixels(3576)},
@@ -44,9 +45,11 @@ CD_PRKYO::CD_PRKYO(QWidget *parent)
 void CD_PRKYO::loadHandler() {
     Twips::moveOuter(this, 1000, 100);
     Data1->setDatabaseName(DatabasePath);
+    // The tracks as they were stored: an unordered query would come in the
+    // order of the album's index, which sorts them by track number as text.
     Data1->setRecordSource(
         u"SELECT 収録曲.曲順,収録曲.収録曲,収録曲.コメント FROM 収録曲 WHERE アルバムID = "_s +
-        db::sqlNumber(SelectedAlbumId.toNumber()));
+        db::sqlNumber(SelectedAlbumId.toNumber()) + u" ORDER BY 収録曲.ID"_s);
     (void)Data1->refresh();
     DBGrid1->setFocus();
 }

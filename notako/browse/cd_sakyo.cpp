@@ -41,13 +41,15 @@ CD_SAKYO::CD_SAKYO(QWidget *parent)
     Data1 = addDataSource(this, u"Data1"_s, u"音楽コレクション"_s);
 
     // Built in the tab order, so the title combo has the focus when the form opens.
-    addLabel(this, u"Label3"_s, u"曲名"_s, 240, 240, 1212);
+    QLabel *label3 = addLabel(this, u"Label3"_s, u"曲名"_s, 240, 240, 1212);
     DBCombo1 = new db::LookupCombo(u"DBCombo1"_s, this);
     Twips::place(DBCombo1, 960, 240, 3852, 276);
+    Controls::nameAfter(label3, DBCombo1);
     DBCombo1->setRowSource(Data6, u"収録曲"_s,
                            u"SELECT DISTINCT 収録曲.収録曲 FROM 収録曲 WHERE 0 <= ID "_s);
 
     DBGrid1 = addAlbumGrid(this, u"DBGrid1"_s, Data1, AlbumGrid::List, 120, 720, 6252, 3252);
+    Controls::name(DBGrid1, u"音楽コレクション"_s);
     connect(DBGrid1, &db::BoundGrid::currentCellMoved, this,
             [this] { AlbumChoice::showChosenAlbum(*Data1, *Data5); });
     connect(DBGrid1, &db::BoundGrid::headingClicked, this, &CD_SAKYO::sortBy);
@@ -56,7 +58,8 @@ CD_SAKYO::CD_SAKYO(QWidget *parent)
             &QPushButton::clicked, this, &CD_SAKYO::search);
     QLabel *label1 = addLabel(this, u"Label1"_s, u"検　索　結　果"_s, 2400, 4200, 1692);
     label1->setFont(Fonts::font(u"ＭＳ Ｐゴシック"_s, 12));
-    addAlbumGrid(this, u"DBGrid2"_s, Data5, AlbumGrid::OneRow, 120, 4560, 6252, 612);
+    Controls::nameAfter(
+        label1, addAlbumGrid(this, u"DBGrid2"_s, Data5, AlbumGrid::OneRow, 120, 4560, 6252, 612));
 
     // The button does nothing when no album is chosen (an empty table).
     connect(addButton(this, u"Command4"_s, u"音楽コレクション表示"_s, 1800, 5280, 1812, 372),

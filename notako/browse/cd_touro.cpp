@@ -37,16 +37,19 @@ CD_TOURO::CD_TOURO(QWidget *parent)
     m_sources = {data6, Data5, data4, data3, data2, Data1};
 
     // Built in the tab order, so the title combo has the focus when the form opens.
-    addLabel(this, u"Label3"_s, u"タイトル"_s, 120, 120, 1212);
-    addCombo(u"DBCombo1"_s, data6, u"タイトル"_s, 120, 3852);
-    addLabel(this, u"Label4"_s, u"ｱｰﾃｨｽﾄﾒｲ"_s, 120, 480, 1212);
-    addCombo(u"DBCombo4"_s, data2, u"ｱｰﾃｨｽﾄﾒｲ"_s, 480, 3012);
-    addLabel(this, u"Label5"_s, u"アーティスト名"_s, 120, 840, 1212);
-    addCombo(u"DBCombo2"_s, data3, u"アーティスト名"_s, 840, 3012);
-    addLabel(this, u"Label6"_s, u"ジャンル"_s, 120, 1200, 1092);
-    addCombo(u"DBCombo3"_s, data4, u"ジャンル"_s, 1200, 2052);
+    // Each combo is named after the label beside it.
+    using Controls::nameAfter;
+    nameAfter(addLabel(this, u"Label3"_s, u"タイトル"_s, 120, 120, 1212),
+              addCombo(u"DBCombo1"_s, data6, u"タイトル"_s, 120, 3852));
+    nameAfter(addLabel(this, u"Label4"_s, u"ｱｰﾃｨｽﾄﾒｲ"_s, 120, 480, 1212),
+              addCombo(u"DBCombo4"_s, data2, u"ｱｰﾃｨｽﾄﾒｲ"_s, 480, 3012));
+    nameAfter(addLabel(this, u"Label5"_s, u"アーティスト名"_s, 120, 840, 1212),
+              addCombo(u"DBCombo2"_s, data3, u"アーティスト名"_s, 840, 3012));
+    nameAfter(addLabel(this, u"Label6"_s, u"ジャンル"_s, 120, 1200, 1092),
+              addCombo(u"DBCombo3"_s, data4, u"ジャンル"_s, 1200, 2052));
 
     DBGrid1 = addAlbumGrid(this, u"DBGrid1"_s, Data1, AlbumGrid::List, 120, 1560, 6252, 2652);
+    Controls::name(DBGrid1, u"音楽コレクション"_s);
     connect(DBGrid1, &db::BoundGrid::currentCellMoved, this,
             [this] { AlbumChoice::showChosenAlbum(*Data1, *Data5); });
     connect(DBGrid1, &db::BoundGrid::headingClicked, this, &CD_TOURO::sortBy);
@@ -60,7 +63,8 @@ CD_TOURO::CD_TOURO(QWidget *parent)
 
     QLabel *label1 = addLabel(this, u"Label1"_s, u"検　索　結　果"_s, 120, 4440, 1692);
     label1->setFont(Fonts::font(u"ＭＳ Ｐゴシック"_s, 12));
-    addAlbumGrid(this, u"DBGrid2"_s, Data5, AlbumGrid::OneRow, 120, 4800, 6252, 612);
+    nameAfter(label1,
+              addAlbumGrid(this, u"DBGrid2"_s, Data5, AlbumGrid::OneRow, 120, 4800, 6252, 612));
 
     // A button does nothing when no album is chosen (an empty table).
     connect(addButton(this, u"Command4"_s, u"音楽コレクション表示"_s, 120, 5520, 1812, 372),
@@ -77,12 +81,13 @@ CD_TOURO::CD_TOURO(QWidget *parent)
     Twips::setOuterSize(this, 6504, 6012);
 }
 
-void CD_TOURO::addCombo(const QString &name, db::DataSource *rowSource, const QString &column,
-                        int top, int width) {
+db::LookupCombo *CD_TOURO::addCombo(const QString &name, db::DataSource *rowSource,
+                                    const QString &column, int top, int width) {
     auto *combo = new db::LookupCombo(name, this);
     Twips::place(combo, 1440, top, width, 276);
     combo->setRowSource(rowSource, column, AlbumChoice::albumLookupStatement(column));
     m_criteria.append({combo, column});
+    return combo;
 }
 
 void CD_TOURO::loadHandler() {

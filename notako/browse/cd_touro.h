@@ -24,8 +24,8 @@ protected:
     void unloadHandler() override;
 
 private:
-    void addCombo(const QString &name, db::DataSource *rowSource, const QString &column, int top,
-                  int width);
+    db::LookupCombo *addCombo(const QString &name, db::DataSource *rowSource, const QString &column,
+                              int top, int width);
     AlbumChoice::Filter filter() const;
     void search();
     void showAll();

@@ -2,8 +2,11 @@
 
 #include "failurereport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 using namespace Qt::StringLiterals;
@@ -13,18 +16,59 @@ namespace db {
 namespace {
 
 // Typing in a cell is typing in the grid: every cell editor reports its keys
-// to the grid.
+// to the grid. Tab in a cell editor keeps what was typed and leaves the grid,
+// as Tab on the grid itself does.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit CellDelegate(BoundGrid *grid)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid) {}
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override {
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (editor)
-            editor->installEventFilter(this->parent());
+            editor->installEventFilter(m_grid);
         return editor;
     }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *editor = qobject_cast<QWidget *>(watched);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                emit commitData(editor);
+                emit closeEditor(editor, NoHint);
+                m_grid->leaveByTab(key->key() == Qt::Key_Tab &&
+                                   !(key->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
+private:
+    BoundGrid *m_grid;
 };
+
+// The captions fit their designed widths at one size for the whole heading
+// line: the cells' size when they can, else the largest smaller one that
+// fits them all (down to a size still readable).
+QFont headingFont(const QHeaderView *header, const QFont &cells, const QList<GridColumn> &columns,
+                  const QList<int> &widths) {
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    QFont font = cells;
+    for (qreal size = cells.pointSizeF(); size >= 6.0; size -= 0.25) {
+        font.setPointSizeF(size);
+        const QFontMetrics metrics(font);
+        bool fits = true;
+        for (int i = 0; fits && i < columns.size(); ++i)
+            fits = metrics.horizontalAdvance(columns.at(i).caption) + margins <= widths.value(i);
+        if (fits)
+            break;
+    }
+    return font;
+}
 
 } // namespace
 
@@ -32,6 +76,14 @@ BoundGrid::BoundGrid(const QString &name, QWidget *parent)
     : QTableView(parent) {
     setObjectName(name);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab and Shift+Tab go on to the next control of the form; the arrows,
+    // Page Up/Down and Home/End move inside the grid.
+    setTabKeyNavigation(false);
+    // The corner over the record selectors selects nothing in a grid of one
+    // current cell.
+    setCornerButtonEnabled(false);
+    if (auto *corner = findChild<QAbstractButton *>())
+        corner->setAccessibleName(u"見出し"_s);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setGridStyle(Qt::SolidLine);
     setStyleSheet(u"QTableView { gridline-color: #808080; }"_s);
@@ -44,6 +96,8 @@ BoundGrid::BoundGrid(const QString &name, QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &BoundGrid::headingClicked);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { focusMoved(now); });
     setItemDelegate(new CellDelegate(this));
 }
 
@@ -61,8 +115,15 @@ void BoundGrid::bind(DataSource *source, const QList<GridColumn> &columns, Optio
     verticalHeader()->setFixedWidth(options.recordSelectors ? 16 : 0);
     auto applyWidths = [this] {
         const QList<GridColumn> &cols = m_model->columns();
-        for (int i = 0; i < cols.size(); ++i)
+        QList<int> widths;
+        for (int i = 0; i < cols.size(); ++i) {
             setColumnWidth(i, cols.at(i).widthPixels);
+            widths << columnWidth(i);
+        }
+        // The viewport paints the headings; a style sheet fixed its font already.
+        const QFont headings = headingFont(horizontalHeader(), font(), cols, widths);
+        horizontalHeader()->setFont(headings);
+        horizontalHeader()->viewport()->setFont(headings);
     };
     applyWidths();
     connect(m_model, &QAbstractItemModel::modelReset, this, [this, applyWidths] {
@@ -82,18 +143,56 @@ void BoundGrid::bind(DataSource *source, const QList<GridColumn> &columns, Optio
     followSource();
 }
 
-// Shows the source's current row as the grid's current row.
+// Shows the source's current row as the grid's current row: the current
+// cell while the grid holds the focus, else that cell selected only.
 void BoundGrid::followSource() {
     if (!m_model || !m_model->source() || m_following)
         return;
     DataSource *source = m_model->source();
     const int row = source->isAdding() ? source->rowCount() : source->currentRow();
-    const int column = qMax(0, currentIndex().column());
+    if (currentIndex().isValid())
+        m_column = currentIndex().column();
     m_following = true;
-    if (row >= 0 && row < m_model->rowCount())
-        setCurrentIndex(m_model->index(row, column));
+    if (row >= 0 && row < m_model->rowCount()) {
+        const QModelIndex cell = m_model->index(row, qMin(m_column, m_model->columnCount() - 1));
+        if (holdsFocus())
+            setCurrentIndex(cell);
+        else
+            selectionModel()->select(cell, QItemSelectionModel::ClearAndSelect);
+    }
     m_following = false;
     viewport()->update();
+}
+
+QModelIndex BoundGrid::currentCell() const {
+    if (currentIndex().isValid() || !selectionModel())
+        return currentIndex();
+    return selectionModel()->selectedIndexes().value(0);
+}
+
+bool BoundGrid::holdsFocus() const {
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+// A screen reader hears of one focused cell in a window: a grid without the
+// focus keeps its current cell selected, but not current.
+void BoundGrid::focusMoved(QWidget *now) {
+    if (!now || now->window() != window() || holdsFocus() || !currentIndex().isValid() ||
+        state() == EditingState)
+        return;
+    m_column = currentIndex().column();
+    m_following = true;
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    m_following = false;
+    followSource();
+}
+
+void BoundGrid::focusInEvent(QFocusEvent *event) {
+    // The current cell comes back first, so that coming in is no move (Qt's
+    // view would make the first row current).
+    followSource();
+    QTableView::focusInEvent(event);
 }
 
 void BoundGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
@@ -166,6 +265,10 @@ bool BoundGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *even
         }
     }
     return QTableView::edit(index, trigger, event);
+}
+
+void BoundGrid::leaveByTab(bool forward) {
+    QTableView::focusNextPrevChild(forward);
 }
 
 bool BoundGrid::typesIntoCell(const QKeyEvent *event) {

@@ -23,9 +23,15 @@ public:
     // Without columns, the grid shows every field of the result, headed by its name.
     void bind(DataSource *source, const QList<GridColumn> &columns, Options options);
     DataSourceModel *sourceModel() const { return m_model; }
+    // The cell the grid shows as current, with the focus or without it (then
+    // the cell is selected but not current).
+    QModelIndex currentCell() const;
     // Whether a key would type into a cell (text, or the edit key F2), rather
     // than move, select, copy or reach the window (Shift, an arrow, Alt+F4).
     static bool typesIntoCell(const QKeyEvent *event);
+    // Moves the focus on to the next (or previous) control of the form, as Tab
+    // (or Shift+Tab) does; a cell editor's Tab comes here once it is closed.
+    void leaveByTab(bool forward);
 
 signals:
     // The current cell moved to another row or column.
@@ -42,10 +48,13 @@ protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void followSource();
+    bool holdsFocus() const;
+    void focusMoved(QWidget *now);
     // Moves the source to the grid row the user went to; false (and the user
     // told) when the row left cannot be stored.
     bool moveSourceTo(int row);
@@ -55,6 +64,7 @@ private:
     DataSourceModel *m_model = nullptr;
     bool m_following = false;
     bool m_committing = false;
+    int m_column = 0; // of the current cell, kept while the grid has no focus
 };
 
 } // namespace db

@@ -23,6 +23,7 @@ NavigationBar::NavigationBar(const QString &name, const QString &caption, QWidge
         b->setObjectName(objectName);
         b->setText(text);
         b->setToolTip(tip);
+        b->setAccessibleName(tip); // what the arrow means, not the arrow
         b->setAutoRaise(false);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         b->setFocusPolicy(Qt::NoFocus);

@@ -55,8 +55,9 @@ CD_CICYO::CD_CICYO(QWidget *parent)
     addLabel(this, u"Label3"_s, u"アーティスト名"_s, 120, 1080, 1332, 252);
     Label4[2] = FormControls::addValueLabel(this, u"Label4(2)"_s, 1440, 1080, 3732, 252);
 
-    addLabel(this, u"Label5"_s, u"日付"_s, 120, 1560, 1092, 252);
+    QLabel *label5 = addLabel(this, u"Label5"_s, u"日付"_s, 120, 1560, 1092, 252);
     DBGrid1 = new db::BoundGrid(u"DBGrid1"_s, this);
+    Controls::nameAfter(label5, DBGrid1);
     const QFont gridFont = Fonts::font(u"ＭＳ Ｐゴシック"_s, 9);
     DBGrid1->setFont(gridFont);
     DBGrid1->horizontalHeader()->setFont(gridFont);
@@ -78,9 +79,10 @@ CD_CICYO::CD_CICYO(QWidget *parent)
     connect(addButton(this, u"Command5"_s, u"ヘルプ"_s, 5400, 1560, 1092, 372),
             &QPushButton::clicked, this, [] { Help::sendF1(); });
 
-    addLabel(this, u"Label6"_s, u"メモ"_s, 120, 2040, 1092, 252);
+    QLabel *label6 = addLabel(this, u"Label6"_s, u"メモ"_s, 120, 2040, 1092, 252);
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(u"Text1"_s);
+    Controls::nameAfter(label6, Text1);
     Text1->setTabChangesFocus(true);
     Twips::place(Text1, 1440, 2040, 4812, 852);
     db::bindPlainTextEdit(*Data1, Text1, u"メモ"_s);

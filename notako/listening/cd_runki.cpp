@@ -75,9 +75,10 @@ CD_RUNKI::CD_RUNKI(QWidget *parent)
     Data2->setRecordSource(u"視聴合計"_s);
     Data1->setRecordSource(u"視聴合計"_s);
 
-    addLabel(this, u"Label1"_s, u"ランキング選択"_s, 120, 240, 1332, 252);
+    QLabel *label1 = addLabel(this, u"Label1"_s, u"ランキング選択"_s, 120, 240, 1332, 252);
     DBCombo1 = new db::LookupCombo(u"DBCombo1"_s, this);
     Twips::place(DBCombo1, 1440, 240, 1332, 276);
+    Controls::nameAfter(label1, DBCombo1);
     DBCombo1->setRowSource(Data2, u"日付ID"_s,
                            u"SELECT DISTINCT 視聴合計.日付ID FROM 視聴合計 WHERE 0 <= ID "_s);
     connect(addButton(this, u"Command4"_s, u"結果発表"_s, 3720, 240, 972, 252),
@@ -97,6 +98,7 @@ CD_RUNKI::CD_RUNKI(QWidget *parent)
     DBGrid2->setFont(gridFont);
     DBGrid2->horizontalHeader()->setFont(gridFont);
     Twips::place(DBGrid2, 0, 600, 9132, 3732);
+    Controls::name(DBGrid2, u"ベスト１０００"_s);
     // Headed by the field names. The album number is locked: an edited number
     // would move the total to another album.
     DBGrid2->bind(Data1,
@@ -127,6 +129,10 @@ void CD_RUNKI::buildRankRows() {
         Text5[k] = addTextBox(this, u"Text5"_s + index, 6120, top, 1932, height);
         Text5[k]->setText(u"        "_s);
         Text2[k] = addTextBox(this, u"Text2"_s + index, 8160, top, 852, height);
+        // Each box is named by its rank and its column.
+        Controls::name(Text1[k], Ordinals[k] + u" タイトル"_s);
+        Controls::name(Text5[k], Ordinals[k] + u" アーティスト名"_s);
+        Controls::name(Text2[k], Ordinals[k] + u" 合計"_s);
         if (first) {
             label->setFont(large);
             for (QLineEdit *box : {Text1[k], Text5[k], Text2[k]}) {
@@ -146,7 +152,10 @@ void CD_RUNKI::buildHiddenControls() {
     QLineEdit *text4 = addTextBox(this, u"Text4"_s, 4080, 0, 1692, 264);
     db::bindLineEdit(*Data3, text3, u"アーティスト名"_s);
     db::bindLineEdit(*Data3, text4, u"タイトル"_s);
+    Controls::name(text3, u"アーティスト名"_s);
+    Controls::name(text4, u"タイトル"_s);
     auto *grid = new db::BoundGrid(u"DBGrid1"_s, this);
+    Controls::name(grid, u"視聴合計"_s);
     grid->bind(Data1, {}, {});
     QPushButton *sort = addButton(this, u"Command1"_s, u"ソート"_s, 0, 0, 0, 0);
     connect(sort, &QPushButton::clicked, this, &CD_RUNKI::placeAlbums);

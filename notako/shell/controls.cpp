@@ -2,7 +2,10 @@
 
 #include "twips.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 QPushButton *Controls::addButton(QWidget *form, const QString &name, const QString &caption,
@@ -20,4 +23,31 @@ QLabel *Controls::addLabel(QWidget *form, const QString &name, const QString &ca
     label->setObjectName(name);
     Twips::place(label, left, top, width, height);
     return label;
+}
+
+void Controls::nameAfter(QLabel *label, QWidget *control) {
+    label->setBuddy(control);
+    name(control, label->text());
+}
+
+void Controls::name(QWidget *control, const QString &name) {
+    control->setAccessibleName(name);
+    // A combo's edit field and list are the field too.
+    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        if (combo->lineEdit())
+            combo->lineEdit()->setAccessibleName(name);
+        combo->view()->setAccessibleName(name);
+    }
+}
+
+void Controls::setTabOrder(QWidget *form, const QStringList &names) {
+    QWidget *previous = nullptr;
+    for (const QString &name : names) {
+        auto *control = form->findChild<QWidget *>(name);
+        Q_ASSERT_X(control, "Controls::setTabOrder", qPrintable(name));
+        if (previous && control)
+            QWidget::setTabOrder(previous, control);
+        if (control)
+            previous = control;
+    }
 }

@@ -15,4 +15,13 @@ QPushButton *addButton(QWidget *form, const QString &name, const QString &captio
 QLabel *addLabel(QWidget *form, const QString &name, const QString &caption, int left, int top,
                  int width, int height = 252);
 
+// What a screen reader calls a control: the caption of the label beside it
+// (which becomes the label's buddy), or a name of its own where it has none.
+void nameAfter(QLabel *label, QWidget *control);
+void name(QWidget *control, const QString &name);
+
+// Chains the focus through the form's controls of these names, in this order;
+// the focus goes round from the last to the first.
+void setTabOrder(QWidget *form, const QStringList &names);
+
 } // namespace Controls

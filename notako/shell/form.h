@@ -25,4 +25,7 @@ protected:
 
     // The close box unloads the form through the form manager.
     void closeEvent(QCloseEvent *event) override;
+    // Return and Enter press the focused button, as Space does; elsewhere they
+    // do nothing to the form.
+    void keyPressEvent(QKeyEvent *event) override;
 };

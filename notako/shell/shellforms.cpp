@@ -7,6 +7,7 @@
 #include "formmanager.h"
 #include "help.h"
 #include "messagebox.h"
+#include "notako/db/comboaccessible.h"
 #include "notako/db/failurereport.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ void Shell::setUpApplication(QApplication &app) {
     Fonts::installSubstitutions();
     QApplication::setFont(Fonts::standard());
     Help::install(app);
+    db::installComboAccessibility();
     db::setFailureReporter(
         [](const QString &message) { MessageBox::show(message, MessageBox::ExclamationOk); });
 }

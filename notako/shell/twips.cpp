@@ -1,6 +1,8 @@
 #include "twips.h"
 
+#include <QApplication>
 #include <QLayout>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -10,8 +12,28 @@ namespace {
 
 constexpr const char *OuterSizeProperty = "notakoOuterTwips";
 
-QSize frameExtra(const QWidget *form) {
+constexpr const char *FrameTriesProperty = "notakoFrameTries";
+
+QSize ownFrameExtra(const QWidget *form) {
     return form->frameGeometry().size() - form->geometry().size();
+}
+
+// The frame a window has, or, until the window manager has framed it (an X11
+// window manager does so a moment after the window is shown), the frame of a
+// window already on the screen: the window manager frames them alike.
+QSize frameExtra(const QWidget *form) {
+    const QSize own = ownFrameExtra(form);
+    if (!own.isNull())
+        return own;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget *window : windows) {
+        if (window != form && window->isVisible() && !window->isMinimized()) {
+            const QSize extra = ownFrameExtra(window);
+            if (!extra.isNull())
+                return extra;
+        }
+    }
+    return {};
 }
 
 int menuBarHeight(const QWidget *form) {
@@ -42,22 +64,33 @@ void Twips::place(QWidget *control, int left, int top, int width, int height) {
 void Twips::setOuterSize(QWidget *form, int width, int height) {
     form->setProperty(OuterSizeProperty, QSize(width, height));
     const QSize extra = frameExtra(form);
-    form->resize(toPixels(width) - extra.width(),
+    // A fixed size: the forms offer no maximise button, and a window manager
+    // that ignores that hint offers no maximising for a window that cannot grow.
+    QSize client(toPixels(width) - extra.width(),
                  toPixels(height) - extra.height() + menuBarHeight(form));
+    // A title bar taller than the design allowed for must not cut off the
+    // controls placed at the bottom: the window then grows by what is missing.
+    if (!extra.isNull() && !form->layout())
+        client.setHeight(qMax(client.height(), form->childrenRect().bottom() + 1));
+    form->setFixedSize(client);
 }
 
 void Twips::applyFrame(QWidget *form) {
     const QVariant size = form->property(OuterSizeProperty);
-    if (!size.isValid() || frameExtra(form).isNull())
+    if (!size.isValid())
         return;
+    if (ownFrameExtra(form).isNull()) {
+        // Not framed yet: look again shortly, for a while (some platforms
+        // never frame a window).
+        const int tries = form->property(FrameTriesProperty).toInt();
+        if (form->isVisible() && tries < 25) {
+            form->setProperty(FrameTriesProperty, tries + 1);
+            QTimer::singleShot(20, form, [form] { applyFrame(form); });
+        }
+        if (frameExtra(form).isNull())
+            return;
+    }
     setOuterSize(form, size.toSize().width(), size.toSize().height());
-    // A title bar taller than the design allowed for must not cut off the
-    // controls placed at the bottom: the window then grows by what is missing.
-    if (form->layout())
-        return;
-    const int bottom = form->childrenRect().bottom() + 1;
-    if (bottom > form->height())
-        form->resize(form->width(), bottom);
 }
 
 void Twips::moveOuter(QWidget *form, int left, int top) {
@@ -74,9 +107,9 @@ int Twips::outerTop(const QWidget *form) {
 }
 
 int Twips::outerHeight(const QWidget *form) {
-    return fromPixels(form->frameGeometry().height() - menuBarHeight(form));
+    return fromPixels(form->height() + frameExtra(form).height() - menuBarHeight(form));
 }
 
 int Twips::outerWidth(const QWidget *form) {
-    return fromPixels(form->frameGeometry().width());
+    return fromPixels(form->width() + frameExtra(form).width());
 }

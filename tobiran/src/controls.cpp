@@ -39,13 +39,19 @@ QLabel *addLabel(QWidget *form, const QString &name, const QString &caption, int
 QPushButton *addButton(QWidget *form, const QString &name, const QString &caption, int left,
                        int top, int width, int height, const std::optional<QFont> &font) {
     auto *button = new QPushButton(caption, form);
-    button->setAutoDefault(false);
+    // Return and Enter press the focused button, as Space does.
+    button->setAutoDefault(true);
     return place(button, name, twipsRect(left, top, width, height), font);
 }
 
 QLineEdit *addTextBox(QWidget *form, const QString &name, int left, int top, int width, int height,
                       const std::optional<QFont> &font) {
     return place(new QLineEdit(form), name, twipsRect(left, top, width, height), font);
+}
+
+void nameAfter(QLabel *label, QWidget *control) {
+    label->setBuddy(control);
+    control->setAccessibleName(label->text());
 }
 
 QLineEdit *addPasswordBox(QWidget *form, const QString &name, int left, int top, int width,

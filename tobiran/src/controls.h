@@ -25,6 +25,9 @@ QPushButton *addButton(QWidget *form, const QString &name, const QString &captio
                        const std::optional<QFont> &font = std::nullopt);
 QLineEdit *addTextBox(QWidget *form, const QString &name, int left, int top, int width, int height,
                       const std::optional<QFont> &font = std::nullopt);
+// What a screen reader calls a control: the caption of the label beside it,
+// which becomes the label's buddy.
+void nameAfter(QLabel *label, QWidget *control);
 // A text box that shows each character as "*".
 QLineEdit *addPasswordBox(QWidget *form, const QString &name, int left, int top, int width,
                           int height, const std::optional<QFont> &font = std::nullopt);

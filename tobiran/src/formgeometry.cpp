@@ -31,7 +31,9 @@ void OuterGeometry::apply() {
     const QRect controls = m_form->childrenRect();
     const QSize needed(controls.right() + 1 + margin, controls.bottom() + 1 + margin);
     const QSize clientSize = (m_outer - frameExtra).expandedTo(needed);
-    m_form->resize(clientSize);
+    // Fixed: the windows offer no maximise button, and a window manager that
+    // ignores that hint offers no maximising for a window that cannot grow.
+    m_form->setFixedSize(clientSize);
 
     const QSize outer = clientSize + frameExtra;
     const QScreen *screen = m_form->screen();

@@ -10,6 +10,7 @@
 #include "programstart.h"
 #include "rform3.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -35,8 +36,9 @@ RForm1::RForm1(QWidget *parent)
     setWindowTitle(u"トビラン"_s);
     setFont(gothicFont(8.4, true));
 
-    addLabel(this, u"Label2"_s, u"ﾊﾟｽﾜｰﾄﾞ"_s, 240, 120, 852, 252, gothicFont(9));
+    QLabel *label2 = addLabel(this, u"Label2"_s, u"ﾊﾟｽﾜｰﾄﾞ"_s, 240, 120, 852, 252, gothicFont(9));
     m_password = addPasswordBox(this, u"Text2"_s, 120, 360, 2772, 264, gothicFont(9));
+    nameAfter(label2, m_password);
     auto *startButton =
         addButton(this, u"Print_Report"_s, u"スタート"_s, 480, 840, 2172, 372, gothicFont(9));
     auto *settingsButton =

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -24,11 +25,14 @@ RForm3::RForm3(QWidget *parent)
     setWindowTitle(u"設定"_s);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    addLabel(this, u"Label2"_s, u"ﾊﾟｽﾜｰﾄﾞ"_s, 120, 120, 852, 252);
+    QLabel *label2 = addLabel(this, u"Label2"_s, u"ﾊﾟｽﾜｰﾄﾞ"_s, 120, 120, 852, 252);
     m_password = addPasswordBox(this, u"Text2"_s, 1920, 120, 2772, 264);
+    nameAfter(label2, m_password);
     auto *registerButton = addButton(this, u"Command5"_s, u"登録"_s, 4920, 120, 1452, 252);
-    addLabel(this, u"Label1"_s, u"ﾌｧｲﾙ名(ﾊﾟｽを含む):"_s, 120, 480, 1812, 252, gothicFont(9));
+    QLabel *label1 =
+        addLabel(this, u"Label1"_s, u"ﾌｧｲﾙ名(ﾊﾟｽを含む):"_s, 120, 480, 1812, 252, gothicFont(9));
     m_fileName = addTextBox(this, u"OutputFileName"_s, 1920, 480, 4452, 288, gothicFont(9));
+    nameAfter(label1, m_fileName);
     auto *chooseButton = addButton(this, u"Command3"_s, u"選択"_s, 1920, 840, 1452, 252);
     auto *exitButton =
         addButton(this, u"Command1"_s, u"終了"_s, 4920, 840, 1452, 252, gothicFont(9));

@@ -4,6 +4,7 @@
 #include "rform1.h"
 #include "rform3.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,16 @@
 
 using namespace Qt::StringLiterals;
 using namespace tobiran;
+
+namespace {
+
+std::unique_ptr<QWidget> makeWindow(const QString &form) {
+    if (form == u"RForm1")
+        return std::make_unique<RForm1>();
+    return std::make_unique<RForm3>();
+}
+
+} // namespace
 
 class TestLayout : public QObject {
     Q_OBJECT
@@ -28,6 +39,10 @@ private slots:
     void passwordBoxesShowStars();
     void tabOrder_data();
     void tabOrder();
+    void returnPressesTheFocusedButton_data();
+    void returnPressesTheFocusedButton();
+    void namedForScreenReaders_data();
+    void namedForScreenReaders();
 };
 
 void TestLayout::controls_data() {
@@ -107,11 +122,7 @@ void TestLayout::windows() {
     QFETCH(QString, title);
     QFETCH(QSize, size);
 
-    std::unique_ptr<QWidget> window;
-    if (form == u"RForm1")
-        window = std::make_unique<RForm1>();
-    else
-        window = std::make_unique<RForm3>();
+    std::unique_ptr<QWidget> window = makeWindow(form);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCoreApplication::processEvents();
@@ -127,6 +138,8 @@ void TestLayout::windows() {
 
     // The outer size includes the frame, and the whole window is centred on the screen.
     QCOMPARE(window->frameGeometry().size(), size);
+    // Fixed: no window manager offers to maximise it.
+    QCOMPARE(window->minimumSize(), window->maximumSize());
     QVERIFY(window->geometry().contains(window->childrenRect().translated(window->pos())));
     const QRect screen = window->screen()->geometry();
     QCOMPARE(window->frameGeometry().topLeft(),
@@ -167,11 +180,7 @@ void TestLayout::tabOrder() {
     QFETCH(QString, form);
     QFETCH(QStringList, order);
 
-    std::unique_ptr<QWidget> window;
-    if (form == u"RForm1")
-        window = std::make_unique<RForm1>();
-    else
-        window = std::make_unique<RForm3>();
+    std::unique_ptr<QWidget> window = makeWindow(form);
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -182,6 +191,67 @@ void TestLayout::tabOrder() {
         visited.append(QApplication::focusWidget()->objectName());
     }
     QCOMPARE(visited, order);
+    // Shift+Tab goes the same way back.
+    QStringList back{QApplication::focusWidget()->objectName()};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        back.prepend(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(back, order);
+}
+
+// Return and Enter on a focused button press it, as Space does: "終了" closes.
+void TestLayout::returnPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    for (const QString &form : {u"RForm1"_s, u"RForm3"_s}) {
+        QTest::addRow("%s, Return", qPrintable(form)) << form << int(Qt::Key_Return) << 0;
+        QTest::addRow("%s, Enter", qPrintable(form))
+            << form << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+}
+
+void TestLayout::returnPressesTheFocusedButton() {
+    QFETCH(QString, form);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QPointer<QWidget> window = makeWindow(form).release();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *exit = control<QPushButton>(window, u"Command1"_s);
+    exit->setFocus();
+    QTest::keyClick(exit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(!window);
+}
+
+// Each box is named after the label beside it; no control of either window
+// goes without a name.
+void TestLayout::namedForScreenReaders_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("RForm1 password") << u"RForm1"_s << u"Text2"_s << u"ﾊﾟｽﾜｰﾄﾞ"_s;
+    QTest::newRow("RForm3 password") << u"RForm3"_s << u"Text2"_s << u"ﾊﾟｽﾜｰﾄﾞ"_s;
+    QTest::newRow("RForm3 file") << u"RForm3"_s << u"OutputFileName"_s << u"ﾌｧｲﾙ名(ﾊﾟｽを含む):"_s;
+}
+
+void TestLayout::namedForScreenReaders() {
+    QFETCH(QString, form);
+    QFETCH(QString, box);
+    QFETCH(QString, name);
+    std::unique_ptr<QWidget> window = makeWindow(form);
+    const auto nameOf = [](QWidget *widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    QCOMPARE(nameOf(control(window.get(), box)), name);
+    for (QWidget *child : window->findChildren<QWidget *>()) {
+        const QAccessible::Role role = QAccessible::queryAccessibleInterface(child)->role();
+        if (role == QAccessible::EditableText || role == QAccessible::PushButton)
+            QVERIFY2(!nameOf(child).isEmpty(), qPrintable(child->objectName()));
+    }
 }
 
 QTEST_MAIN(TestLayout)

@@ -152,7 +152,7 @@ void TrackEntryTest::deleteAsksFirst() {
     QCOMPARE(m_f->answers->shown().value(0).text, u"データを削除しますか？"_s);
     QCOMPARE(m_f->answers->shown().value(0).title, u"選択表示"_s);
     QCOMPARE(tracksOf(*m_f->dir, 1), left);
-    QCOMPARE(grid()->model()->index(grid()->currentIndex().row(), 1).data().toString(), current);
+    QCOMPARE(grid()->model()->index(grid()->currentCell().row(), 1).data().toString(), current);
 }
 
 void TrackEntryTest::closingSetsTheFlag_data() {
@@ -192,18 +192,22 @@ void TrackEntryTest::noAlbumOnTheAlbumForm() {
 }
 
 // Keys as a user presses them: text goes to whatever has the focus (the grid,
-// then the cell editor it opens); "\t" is Tab, "\n" Return, "\v" Down.
+// then the cell editor it opens); "\t" goes on to the next cell (Return, then
+// Right: Tab leaves the grid), "\n" is Return, "\v" Down.
 static void press(const QString &keys) {
     for (QChar c : keys) {
         QWidget *target = QApplication::focusWidget();
-        if (c == u'\t')
-            QTest::keyClick(target, Qt::Key_Tab);
-        else if (c == u'\n')
+        if (c == u'\t') {
             QTest::keyClick(target, Qt::Key_Return);
-        else if (c == u'\v')
+            QCoreApplication::processEvents(); // the cell editor closes
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        } else if (c == u'\n') {
+            QTest::keyClick(target, Qt::Key_Return);
+        } else if (c == u'\v') {
             QTest::keyClick(target, Qt::Key_Down);
-        else
+        } else {
             QTest::keyClick(target, c.toLatin1());
+        }
     }
 }
 
@@ -212,13 +216,13 @@ void TrackEntryTest::severalNewRowsOneAfterAnother_data() {
     QTest::addColumn<bool>("storedTracks");
     for (bool stored : {false, true}) {
         const char *album = stored ? "album with tracks" : "new album";
-        for (const char *way : {"click", "tab", "down"})
+        for (const char *way : {"click", "end", "down"})
             QTest::addRow("%s, by %s", album, way) << QString::fromLatin1(way) << stored;
     }
 }
 
 // Rows typed one after another each become a row of their own; none replaces
-// another, whether the new-row line is reached by a click, by Tab or by Down.
+// another, whether the new-row line is reached by a click, by Ctrl+End or by Down.
 void TrackEntryTest::severalNewRowsOneAfterAnother() {
     QFETCH(QString, way);
     QFETCH(bool, storedTracks);
@@ -247,10 +251,10 @@ void TrackEntryTest::severalNewRowsOneAfterAnother() {
         const QStringList cells = row.split(u',');
         if (way == u"click") {
             clickCell(g->model()->rowCount() - 1, 0);
-        } else if (way == u"tab") {
-            g->setCurrentIndex(g->model()->index(g->model()->rowCount() - 2, 2));
+        } else if (way == u"end") {
             g->setFocus();
-            press(u"\t"_s);
+            QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(g, Qt::Key_Home);
         } else {
             g->setCurrentIndex(g->model()->index(g->model()->rowCount() - 2, 0));
             g->setFocus();

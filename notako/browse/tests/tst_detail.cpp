@@ -34,6 +34,7 @@ private slots:
     void albumNumberIsNeverWritten();
     void aRowThatCannotBeStoredIsReported();
     void closingClosesTheTwoViews();
+    void trackListInStoredOrder();
     void trackListSortsTheAlbumHandedOverAtTheClick_data();
     void trackListSortsTheAlbumHandedOverAtTheClick();
     void listeningDatesOldestFirstInLongDates();
@@ -155,6 +156,20 @@ void DetailTest::closingClosesTheTwoViews() {
     m_f->activate(Print);
     m_f->click(Print, u"Command3"_s);
     QCOMPARE(FormManager::instance().loadedNames(), QStringList());
+}
+
+// Until a heading is clicked the tracks stand as they were stored, not in the
+// order of an index (track numbers as text: 1, 10, 2, 4).
+void DetailTest::trackListInStoredOrder() {
+    const QString Tracks = u"CD_PRKYO"_s;
+    m_f->dir->exec(u"INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲) VALUES "
+                   "(1, '2', 'b'), (1, '1', 'a'), (2, '3', 'x'), (1, '10', 'j'), (1, '4', 'd')"_s);
+    m_f->show(Touro);
+    m_f->click(Touro, u"Command4"_s);
+    m_f->click(Print, u"Command1"_s);
+    QCOMPARE(m_f->gridColumn(Tracks, u"DBGrid1"_s), u"2|1|10|4"_s);
+    m_f->clickHeading(Tracks, u"DBGrid1"_s, 0);
+    QCOMPARE(m_f->gridColumn(Tracks, u"DBGrid1"_s), u"1|10|2|4"_s);
 }
 
 void DetailTest::trackListSortsTheAlbumHandedOverAtTheClick_data() {

@@ -201,7 +201,7 @@ void ControlsTest::gridAndSourceShareTheCurrentRow() {
     grid.bind(source.get(), {{u"タイトル"_s, u"タイトル"_s, 80}}, {});
     QSignalSpy moved(&grid, &db::BoundGrid::currentCellMoved);
     QVERIFY(source->moveLast());
-    QCOMPARE(grid.currentIndex().row(), 4);
+    QCOMPARE(grid.currentCell().row(), 4);
     QCOMPARE(moved.count(), 0); // the grid followed; the user did not move
     grid.setCurrentIndex(grid.model()->index(1, 0));
     QCOMPARE(source->currentRow(), 1);

@@ -56,7 +56,7 @@ private:
     QString label(int index) const {
         return m_f->child<QLabel>(Register, u"Label4(%1)"_s.arg(index))->text();
     }
-    QString cell() const { return grid()->currentIndex().data().toString(); }
+    QString cell() const { return grid()->currentCell().data().toString(); }
     void move(const char *button) const {
         auto *bar = m_f->child<db::NavigationBar>(Register, u"Data1Bar"_s);
         bar->findChild<QToolButton *>(QString::fromLatin1(button))->click();
