@@ -46,6 +46,7 @@ CD_SAKYO::CD_SAKYO(QWidget *parent)
     Twips::place(DBCombo1, 960, 240, 3852, 276);
     DBCombo1->setRowSource(Data6, u"収録曲"_s,
                            u"SELECT DISTINCT 収録曲.収録曲 FROM 収録曲 WHERE 0 <= ID "_s);
+    DBCombo1->narrowAsTyped(u"収録曲"_s, u"収録曲"_s);
 
     DBGrid1 = addAlbumGrid(this, u"DBGrid1"_s, Data1, AlbumGrid::List, 120, 720, 6252, 3252);
     connect(DBGrid1, &db::BoundGrid::currentCellMoved, this,
