@@ -108,6 +108,12 @@ QStringList LookupCombo::narrowedValues() const {
     return m_narrowed ? m_narrowed->stringList() : QStringList();
 }
 
+void LookupCombo::showEvent(QShowEvent *event) {
+    QComboBox::showEvent(event);
+    if (m_narrowing)
+        ensureIndex();
+}
+
 bool LookupCombo::ensureIndex() {
     if (m_index)
         return true;

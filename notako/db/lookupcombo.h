@@ -51,6 +51,11 @@ public:
     QStringList narrowedValues() const;
     LookupIndex *lookupIndex() const { return m_index.get(); }
 
+protected:
+    // The index is made, and brought up to date, as soon as the form shows:
+    // by the first keystroke it is ready.
+    void showEvent(QShowEvent *event) override;
+
 signals:
     void lookupFailed(const db::Status &status);
 

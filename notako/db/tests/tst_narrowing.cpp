@@ -160,9 +160,11 @@ void NarrowingTest::followsWhatIsStored() {
     QVERIFY(
         other.run(u"UPDATE 音楽コレクション SET タイトル = 'Blue Moon' WHERE タイトル = 'blues';"
                   "DELETE FROM 音楽コレクション WHERE タイトル = 'ＢＬＵＥ';"_s));
-    // What went is left out at once; what came shows after the worker's pass.
-    QCOMPARE(index->matches(list, u"blue"_s, 100),
-             (QStringList{u"Blue Train"_s, u"Kind of Blue"_s}));
+    // What went is left out at once (the worker may or may not have passed
+    // yet); what came shows after the worker's pass.
+    const QStringList atOnce = index->matches(list, u"blue"_s, 100);
+    QVERIFY(!atOnce.contains(u"ＢＬＵＥ"_s));
+    QVERIFY(!atOnce.contains(u"blues"_s));
     index->waitUntilCurrent();
     QCOMPARE(index->matches(list, u"blue"_s, 100),
              (QStringList{u"Blue Moon"_s, u"Blue Train"_s, u"Kind of Blue"_s}));
