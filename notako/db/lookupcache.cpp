@@ -17,7 +17,7 @@ namespace db::lookupcache {
 namespace {
 
 // The layout of the file; with the folding rules it makes the file's version.
-constexpr int FormatVersion = 1;
+constexpr int FormatVersion = 2;
 // The gap between neighbouring values' numbers in a list built whole: room for
 // 24 values added one after another between the same two neighbours.
 constexpr qint64 Spacing = qint64(1) << 24;
@@ -140,7 +140,8 @@ int listNumber(sqlite3 *cache, const QString &table, const QString &column) {
                          "key TEXT NOT NULL)"_s.arg(v)) &&
              exec(cache, u"CREATE INDEX %1_key ON %1 (key)"_s.arg(v)) &&
              exec(cache, u"CREATE VIRTUAL TABLE %1 USING fts5(key, content='%2', "
-                         "content_rowid='id', tokenize='trigram case_sensitive 1')"_s.arg(k, v));
+                         "content_rowid='id', columnsize=0, "
+                         "tokenize='trigram case_sensitive 1')"_s.arg(k, v));
     }
     if (!exec(cache, ok ? u"COMMIT"_s : u"ROLLBACK"_s) || !ok)
         return -1;

@@ -227,16 +227,20 @@ std::vector<QString> LookupIndex::verifiedValues(const List &list, const QString
     while (int(values.size()) < limit && prefixed.next())
         take(prefixed.bytes(0));
 
-    // The trigram index needs three characters; a shorter text is looked for
-    // in the keys in the list's order, which stops at the first screenful.
+    // The trigram index needs three characters. A shorter text is looked for
+    // in the keys in the list's order, for at most ShortTextRows of them: a
+    // rare letter in a long list would otherwise cost a read of the whole list.
     const bool indexed = key.toUcs4().size() >= 3;
     RawQuery contained(
         m_cache,
         indexed
             ? u"SELECT v.value, v.key FROM %2 JOIN %1 AS v ON v.id = %2.rowid "
               "WHERE %2 MATCH ?1 ORDER BY %2.rowid"_s.arg(v, lookupcache::keysTable(list.number))
-            : u"SELECT value, key FROM %1 WHERE instr(key, ?1) > 1 ORDER BY id"_s.arg(v));
+            : u"SELECT value, key FROM (SELECT value, key FROM %1 ORDER BY id LIMIT ?2) "
+              "WHERE instr(key, ?1) > 1"_s.arg(v));
     contained.bind(1, indexed ? phraseOf(key) : keyBytes);
+    if (!indexed)
+        contained.bind(2, qint64(ShortTextRows));
     while (int(values.size()) < limit && contained.next())
         if (!contained.bytes(1).startsWith(keyBytes))
             take(contained.bytes(0));

@@ -35,6 +35,10 @@ public:
     static std::shared_ptr<LookupIndex> forDatabase(const QString &databasePath);
     ~LookupIndex() override;
 
+    // How many values of a list a text of one or two characters is looked for
+    // in beyond those that begin with it (every value from three characters on).
+    static constexpr int ShortTextRows = 65536;
+
     // A list to keep; returns its handle for matches().
     int addList(const QString &table, const QString &column);
     // At most `limit` stored values for `typed`, best first; none for a text
