@@ -75,7 +75,9 @@ sqlite3 *openOnce(const QString &cachePath, int *resultCode) {
                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (*resultCode == SQLITE_OK) {
         sqlite3_busy_timeout(handle, 5000);
-        *resultCode = sqlite3_exec(handle, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;",
+        *resultCode = sqlite3_exec(handle,
+                                   "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                                   "PRAGMA cache_size=-1024;",
                                    nullptr, nullptr, nullptr);
     }
     if (*resultCode == SQLITE_OK) {

@@ -119,8 +119,11 @@ void LookupIndex::work() {
     sqlite3 *cache = lookupcache::open(m_cachePath, &error);
     sqlite3 *database = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(m_databasePath).constData(), &database,
-                        SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+                        SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(database, 5000);
+        // It reads each list once in order: a small page cache does.
+        sqlite3_exec(database, "PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
+    }
     std::unique_lock lock(m_mutex);
     m_cacheReady = cache != nullptr;
     for (;;) {
@@ -163,7 +166,8 @@ bool LookupIndex::openCacheForQueries() {
         return false;
     }
     sqlite3_busy_timeout(m_cache, 1000);
-    sqlite3_exec(m_cache, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_cache, "PRAGMA query_only=1; PRAGMA cache_size=-1024", nullptr, nullptr,
+                 nullptr);
     return true;
 }
 

@@ -37,7 +37,7 @@ public:
 
     // How many values of a list a text of one or two characters is looked for
     // in beyond those that begin with it (every value from three characters on).
-    static constexpr int ShortTextRows = 65536;
+    static constexpr int ShortTextRows = 16384;
 
     // A list to keep; returns its handle for matches().
     int addList(const QString &table, const QString &column);

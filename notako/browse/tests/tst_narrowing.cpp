@@ -37,6 +37,7 @@ private slots:
     void typedTextIsSearchedAsTyped_data();
     void typedTextIsSearchedAsTyped();
     void songSearchOffersAndSearchesThePickedTitle();
+    void albumFormStoresThePickedValueAsStored();
 
 private:
     db::LookupCombo *combo(const QString &form, const QString &name) const {
@@ -121,6 +122,17 @@ void NarrowingFormsTest::songSearchOffersAndSearchesThePickedTitle() {
     QCOMPARE(combo(Sakyo, u"DBCombo1"_s)->currentText(), u"ブルー・ライト"_s);
     m_f->click(Sakyo, u"Command2"_s);
     QCOMPARE(m_f->gridColumn(Sakyo, u"DBGrid1"_s), u"1|4"_s);
+}
+
+void NarrowingFormsTest::albumFormStoresThePickedValueAsStored() {
+    const QString write = u"CD_WRITE"_s;
+    m_f->show(write);
+    QCOMPARE(offersFor(write, u"DBCombo1"_s, u"さとうけん"_s), QStringList{u"ｻﾄｳ ｹﾝ"_s});
+    pick(write, u"DBCombo1"_s, 0);
+    m_f->click(write, u"SSCommand8"_s); // save
+    QVERIFY(m_f->answers->shown().isEmpty());
+    QCOMPARE(m_f->dir->scalar(u"SELECT ｱｰﾃｨｽﾄﾒｲ FROM 音楽コレクション WHERE アルバムID = 1"_s),
+             u"ｻﾄｳ ｹﾝ"_s);
 }
 
 QTEST_MAIN(NarrowingFormsTest)
