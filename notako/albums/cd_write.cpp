@@ -185,6 +185,7 @@ db::LookupCombo *CD_WRITE::addLookupCombo(const QString &name, db::DataSource *r
     auto *combo = new db::LookupCombo(name, this);
     Twips::place(combo, 1440, top, width, 276);
     combo->setRowSource(rowSource, field, lookupStatement(field));
+    combo->narrowAsTyped(u"音楽コレクション"_s, field);
     db::bindComboText(*Data1, combo, field);
     return combo;
 }

@@ -3,11 +3,17 @@
 #include "appdriver.h"
 #include "sqlbaseline.h"
 
+#include "notako/db/lookupcombo.h"
+#include "notako/db/lookupindex.h"
 #include "notako/shell/form.h"
 #include "notako/shell/processvalues.h"
 #include "notako/shell/twips.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
 #include <QSize>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +43,30 @@ Action lookupRefresh(const QString &form, const QString &combo, const QString &c
             [](AppDriver &d) { d.closeDropDown(); },
             [=](BaselineContext &b) { b.sql.rows(statement); },
             u"the DISTINCT statement, every row"_s};
+}
+
+Action narrowingKey(const QString &form, const QString &combo, const QString &before, char key) {
+    const auto narrowing = [=](AppDriver &d) {
+        return qobject_cast<db::LookupCombo *>(d.control(form, combo));
+    };
+    return {u"%1: %2 typed after \"%3\" in %4 (the narrowed offers)"_s.arg(
+                form, QString(QLatin1Char(key)), before, combo),
+            form,
+            [=](AppDriver &d) {
+                d.open(form);
+                // Built once per collection (not timed), then brought up to date.
+                narrowing(d)->lookupIndex()->waitUntilCurrent();
+                d.typeInto(form, combo, before);
+                d.settle();
+            },
+            [=](AppDriver &d) -> QWidget * {
+                db::LookupCombo *box = narrowing(d);
+                QTest::keyClick(box->lineEdit(), key);
+                return box->narrowing()->popup();
+            },
+            [=](AppDriver &d) { narrowing(d)->narrowing()->popup()->hide(); },
+            nullptr,
+            u"— (queries of the folded-key cache; see notako_narrowbench)"_s};
 }
 
 QList<Action> albumActions() {

@@ -49,6 +49,9 @@ const QList<Action> &actions();
 QList<Action> albumActions();
 QList<Action> browseActions();
 QList<Action> listeningActions();
+// One key typed into a lookup combo that narrows as typed, after `before`,
+// until its offers are painted; no baseline (the cache is its own file).
+Action narrowingKey(const QString &form, const QString &combo, const QString &before, char key);
 // The drop-down of a lookup combo, with its form open, against the combo's
 // distinct-values statement.
 Action lookupRefresh(const QString &form, const QString &combo, const QString &column,

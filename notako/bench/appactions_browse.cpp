@@ -93,6 +93,7 @@ QList<Action> browserActions() {
         u"the first row of 5 record sources, a screen of the grid's"_s);
     for (const Criterion &criterion : Criteria)
         list << lookupRefresh(Touro, criterion.combo, criterion.column);
+    list << narrowingKey(Touro, u"DBCombo1"_s, u"blu"_s, 'e');
     for (const Criterion &criterion : Criteria)
         list << Action{u"CD_TOURO: 検索開始 by "_s + criterion.column + u" (the commonest)"_s,
                        Touro,
@@ -232,6 +233,8 @@ QList<Action> songSearchActions() {
         },
         u"the first row of 2 record sources, a screen of the grid's"_s);
     list << lookupRefresh(Sakyo, u"DBCombo1"_s, u"収録曲"_s, u"収録曲"_s, u"ID"_s);
+    list << narrowingKey(Sakyo, u"DBCombo1"_s, u"l"_s, 'o');
+    list << narrowingKey(Sakyo, u"DBCombo1"_s, u"lov"_s, 'e');
     const auto typed = [](AppDriver &d) {
         d.open(Sakyo);
         d.typeInto(Sakyo, u"DBCombo1"_s, programSamples().track);

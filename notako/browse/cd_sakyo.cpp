@@ -47,6 +47,7 @@ CD_SAKYO::CD_SAKYO(QWidget *parent)
     Controls::nameAfter(label3, DBCombo1);
     DBCombo1->setRowSource(Data6, u"収録曲"_s,
                            u"SELECT DISTINCT 収録曲.収録曲 FROM 収録曲 WHERE 0 <= ID "_s);
+    DBCombo1->narrowAsTyped(u"収録曲"_s, u"収録曲"_s);
 
     DBGrid1 = addAlbumGrid(this, u"DBGrid1"_s, Data1, AlbumGrid::List, 120, 720, 6252, 3252);
     Controls::name(DBGrid1, u"音楽コレクション"_s);

@@ -86,6 +86,7 @@ db::LookupCombo *CD_TOURO::addCombo(const QString &name, db::DataSource *rowSour
     auto *combo = new db::LookupCombo(name, this);
     Twips::place(combo, 1440, top, width, 276);
     combo->setRowSource(rowSource, column, AlbumChoice::albumLookupStatement(column));
+    combo->narrowAsTyped(u"音楽コレクション"_s, column);
     m_criteria.append({combo, column});
     return combo;
 }

@@ -2,10 +2,13 @@
 
 #include "datasource.h"
 #include "datasourcemodel.h"
+#include "lookupindex.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QListView>
+#include <QStringListModel>
 
 namespace db {
 
@@ -67,6 +70,8 @@ void LookupCombo::setTextQuietly(const QString &text) {
 
 void LookupCombo::lookupRefresh() {
     const QString kept = currentText();
+    if (m_index)
+        m_index->requestUpdate();
     if (m_rowSource) {
         m_rowSource->setRecordSource(m_lookupStatement);
         if (Status status = m_rowSource->refresh(); !status)
@@ -78,6 +83,64 @@ void LookupCombo::lookupRefresh() {
 void LookupCombo::showPopup() {
     lookupRefresh();
     QComboBox::showPopup();
+}
+
+void LookupCombo::narrowAsTyped(const QString &table, const QString &column) {
+    m_narrowTable = table;
+    m_narrowColumn = column;
+    m_narrowed = new QStringListModel(this);
+    m_narrowing = new QCompleter(m_narrowed, this);
+    m_narrowing->setObjectName(objectName() + QStringLiteral("Narrowing"));
+    // Not the line edit's own completer: that one would fill in the edit area
+    // as the user moves through the offers. The offers are already narrowed.
+    m_narrowing->setWidget(lineEdit());
+    m_narrowing->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_narrowing->setMaxVisibleItems(maxVisibleItems());
+    connect(lineEdit(), &QLineEdit::textEdited, this, &LookupCombo::narrow);
+    connect(m_narrowing, qOverload<const QString &>(&QCompleter::activated), this,
+            [this](const QString &picked) {
+                setCurrentIndex(-1);
+                setEditText(picked);
+            });
+}
+
+QStringList LookupCombo::narrowedValues() const {
+    return m_narrowed ? m_narrowed->stringList() : QStringList();
+}
+
+void LookupCombo::showEvent(QShowEvent *event) {
+    QComboBox::showEvent(event);
+    if (m_narrowing)
+        ensureIndex();
+}
+
+bool LookupCombo::ensureIndex() {
+    if (m_index)
+        return true;
+    if (!m_rowSource || m_rowSource->databaseName().isEmpty())
+        return false;
+    m_index = LookupIndex::forDatabase(m_rowSource->databaseName());
+    m_narrowList = m_index->addList(m_narrowTable, m_narrowColumn);
+    // A list built or brought up to date while the offers show refreshes them.
+    connect(m_index.get(), &LookupIndex::listsChanged, this, [this] {
+        if (m_narrowing->popup()->isVisible())
+            narrow(currentText());
+    });
+    return true;
+}
+
+void LookupCombo::narrow(const QString &typed) {
+    const QStringList values =
+        ensureIndex() ? m_index->matches(m_narrowList, typed, NarrowedLimit) : QStringList();
+    m_narrowed->setStringList(values);
+    if (values.isEmpty()) {
+        m_narrowing->popup()->hide();
+        return;
+    }
+    // No offer is current, so Enter keeps what was typed; under the whole combo.
+    m_narrowing->setCompletionPrefix(QString());
+    m_narrowing->complete(QRect(lineEdit()->mapFrom(this, QPoint(0, 0)), size()));
+    m_narrowing->popup()->setCurrentIndex(QModelIndex());
 }
 
 } // namespace db

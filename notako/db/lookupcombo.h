@@ -5,10 +5,16 @@
 #include <QComboBox>
 #include <QPointer>
 
+#include <memory>
+
+class QCompleter;
+class QStringListModel;
+
 namespace db {
 
 class DataSource;
 class DataSourceModel;
+class LookupIndex;
 
 // An editable combo whose list is one column of its row-source data source.
 // Until the drop-down button is first pressed the list is whatever the row
@@ -16,6 +22,12 @@ class DataSourceModel;
 // included); every press of the button re-runs the lookup statement, so the list
 // holds the column's distinct values as they are stored at that moment. Clicks
 // in the edit area or on a list item run no query. The typed text survives.
+//
+// A combo that narrows as typed (narrowAsTyped) also offers, under its edit
+// area, the stored values of a column that contain the typed text once folded
+// (see foldText): those that begin with it first, at most NarrowedLimit. Only
+// a value the user picks there replaces the text, by the value exactly as
+// stored; what is typed and not picked stays as typed.
 class LookupCombo : public QComboBox {
     Q_OBJECT
 public:
@@ -30,16 +42,38 @@ public:
     void lookupRefresh();
     void showPopup() override;
 
+    static constexpr int NarrowedLimit = 100;
+    // Offers the values of `table`.`column` as the user types (the database is
+    // the row source's).
+    void narrowAsTyped(const QString &table, const QString &column);
+    // The popup that offers them, and what it offers now.
+    QCompleter *narrowing() const { return m_narrowing; }
+    QStringList narrowedValues() const;
+    LookupIndex *lookupIndex() const { return m_index.get(); }
+
+protected:
+    // The index is made, and brought up to date, as soon as the form shows:
+    // by the first keystroke it is ready.
+    void showEvent(QShowEvent *event) override;
+
 signals:
     void lookupFailed(const db::Status &status);
 
 private:
     void setTextQuietly(const QString &text);
+    void narrow(const QString &typed);
+    bool ensureIndex();
 
     QPointer<DataSource> m_rowSource;
     DataSourceModel *m_model = nullptr;
     QString m_lookupStatement;
     QString m_keptText;
+
+    QCompleter *m_narrowing = nullptr;
+    QStringListModel *m_narrowed = nullptr;
+    std::shared_ptr<LookupIndex> m_index;
+    QString m_narrowTable, m_narrowColumn;
+    int m_narrowList = -1;
 };
 
 } // namespace db
