@@ -24,6 +24,7 @@ struct Column {
 
 struct Table {
     std::vector<Column> columns; // empty when the table is missing
+    int readError = SQLITE_OK;   // when its definition could not be read
     bool autoincrement = false;
     QStringList names() const {
         QStringList result;
@@ -47,10 +48,15 @@ Table tableIn(sqlite3 *handle, const QString &name) {
                            -1, &stmt, nullptr) == SQLITE_OK &&
         sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC) ==
             SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW)
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
             table.columns.push_back({text(stmt, 0), text(stmt, 1), sqlite3_column_int(stmt, 2) != 0,
                                      sqlite3_column_int(stmt, 3) != 0,
                                      sqlite3_column_int(stmt, 4) != 0});
+        if (rc != SQLITE_DONE)
+            table.readError = rc;
+    } else {
+        table.readError = sqlite3_errcode(handle);
     }
     sqlite3_finalize(stmt);
     // SQLite allows AUTOINCREMENT on an INTEGER PRIMARY KEY alone, so the
@@ -90,6 +96,12 @@ db::Status refuse(const QString &cause) {
 }
 
 db::Status checkTable(const QString &name, const Table &found, const Table &wanted) {
+    if (found.readError == SQLITE_BUSY || found.readError == SQLITE_LOCKED)
+        return refuse(u"他のプログラムがデータベースを使用中です。"
+                      u"しばらく待ってから、もう一度やり直して下さい。"_s);
+    if (found.readError != SQLITE_OK)
+        return refuse(u"データベースを読み込めません（%1）。"_s.arg(
+            QString::fromUtf8(sqlite3_errstr(found.readError))));
     if (found.columns.empty())
         return refuse(u"データベースに表 %1 がありません。"_s.arg(name));
     const QStringList names = found.names();

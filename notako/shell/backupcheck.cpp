@@ -91,6 +91,7 @@ void BackupCheck::start(const QString &copyPath, const QString &target,
     state->lock = std::move(lock);
     state->thread.reset(
         QThread::create([state, copyPath, target] { runCheck(state, copyPath, target); }));
+    state->thread->setObjectName(u"backup check"_s);
     QObject::connect(state->thread.get(), &QThread::finished, qApp, &tellOutcome,
                      Qt::QueuedConnection);
     running() = std::move(check);
