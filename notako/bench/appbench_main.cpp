@@ -32,6 +32,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -150,6 +152,13 @@ QList<double> timeChild(const QStringList &arguments,
     return ms;
 }
 
+// Every copy is timed with nothing waiting to be written: the gigabytes that
+// the run before copied would otherwise reach the disk during this one, and
+// the figure would be the disk's.
+void settle() {
+    ::sync();
+}
+
 QString collectionFile(const QString &dir, int albums, quint64 seed) {
     const QString path = u"%1/collection-%2-seed%3.mdb"_s.arg(dir).arg(albums).arg(seed);
     if (QFile::exists(path))
@@ -186,6 +195,7 @@ bool runScale(const QString &dir, int albums, int runs, quint64 seed, bool start
     for (int run = 0; run < runs; ++run) {
         // Each start brings content the check has not seen, as after a day's work...
         QFile::remove(checkedHash);
+        settle();
         const QList<double> marks = timeChild({u"--child-startup"_s, appDir}, {"shown", "checked"});
         startup << marks.at(0);
         checked << marks.at(1);
@@ -202,6 +212,7 @@ bool runScale(const QString &dir, int albums, int runs, quint64 seed, bool start
     QList<double> copying, copy, check;
     const QString plainCopy = backupDir + u"/copy.mdb"_s;
     for (int run = 0; run < runs; ++run) {
+        settle();
         QElapsedTimer timer;
         timer.start();
         QString temporary;
@@ -209,6 +220,7 @@ bool runScale(const QString &dir, int albums, int runs, quint64 seed, bool start
         copying << double(timer.nsecsElapsed()) / 1e6;
         QFile::remove(temporary);
         QFile::remove(plainCopy);
+        settle();
         timer.restart();
         QProcess::execute(u"cp"_s, {database, plainCopy});
         copy << double(timer.nsecsElapsed()) / 1e6;
