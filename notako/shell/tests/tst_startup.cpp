@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,6 +42,31 @@ void writeSchema(const QString &path, const QString &schema) {
              SQLITE_OK);
     sqlite3_close(handle);
 }
+
+// What the program writes to its terminal while one lives, each line as
+// "category: message"; from any thread.
+class TerminalLog {
+public:
+    TerminalLog() {
+        const QMutexLocker lock(&s_mutex);
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&record);
+    }
+    ~TerminalLog() { qInstallMessageHandler(m_previous); }
+    QString text() const {
+        const QMutexLocker lock(&s_mutex);
+        return s_lines.join(u'\n');
+    }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext &context, const QString &message) {
+        const QMutexLocker lock(&s_mutex);
+        s_lines << QString::fromUtf8(context.category ? context.category : "") + u": "_s + message;
+    }
+    inline static QMutex s_mutex;
+    inline static QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
 
 // A start that shows no message box, its backup check waited for.
 bool startsQuietly(const TestAppDir &app) {
@@ -209,7 +235,11 @@ private slots:
         }();
 
         MessageBox::ScriptedAnswerer answerer;
+        const TerminalLog log;
         QVERIFY(!Startup::runIn(app.path()));
+        QVERIFY2(log.text().contains(u"notako.startup: cannot start: "_s) &&
+                     log.text().contains(cause),
+                 qPrintable(log.text()));
         QCOMPARE(answerer.shown().size(), 1);
         // The fixed text, and the cause on a line of its own.
         const QStringList lines = answerer.shown().first().text.split(u"\r\n"_s);
@@ -262,9 +292,14 @@ private slots:
             QVERIFY(scalarIn(db, u"PRAGMA quick_check"_s) == u"ok"_s);
         }
         MessageBox::ScriptedAnswerer answerer;
+        const TerminalLog log;
         QVERIFY(Startup::runIn(app.path()));
         QVERIFY(FormManager::instance().isLoaded(u"CD_MAIN"_s));
         BackupCheck::finish();
+        // The user is told; the terminal says what the check found.
+        QVERIFY2(log.text().contains(u"notako.backup: "_s) &&
+                     log.text().contains(u"integrity_check: "_s),
+                 qPrintable(log.text()));
         QCOMPARE(answerer.shown().size(), 1);
         QCOMPARE(answerer.shown().first().text, BackupCheck::damagedMessage());
         QCOMPARE(answerer.shown().first().style, 48);
