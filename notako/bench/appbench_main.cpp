@@ -3,6 +3,7 @@
 // through the SQLite C API on the same file as the baseline no window can beat.
 //
 //   notako_appbench [--scale 1000,10000,100000] [--runs 5] [--dir DIR] [--seed 1]
+//                   [--startup-only]
 //
 // For each scale (albums; 12 tracks and 10 listening dates per album) it
 // generates the collection once into DIR (kept for the next run), copies it
@@ -30,6 +31,8 @@
 
 #include <cstdio>
 #include <filesystem>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -149,6 +152,13 @@ QList<double> timeChild(const QStringList &arguments,
     return ms;
 }
 
+// Every copy is timed with nothing waiting to be written: the gigabytes that
+// the run before copied would otherwise reach the disk during this one, and
+// the figure would be the disk's.
+void settle() {
+    ::sync();
+}
+
 QString collectionFile(const QString &dir, int albums, quint64 seed) {
     const QString path = u"%1/collection-%2-seed%3.mdb"_s.arg(dir).arg(albums).arg(seed);
     if (QFile::exists(path))
@@ -165,7 +175,8 @@ QString collectionFile(const QString &dir, int albums, quint64 seed) {
     return result.ok ? path : QString();
 }
 
-bool runScale(const QString &dir, int albums, int runs, quint64 seed, BenchReport &report) {
+bool runScale(const QString &dir, int albums, int runs, quint64 seed, bool startupOnly,
+              BenchReport &report) {
     const QString collection = collectionFile(dir, albums, seed);
     if (collection.isEmpty())
         return false;
@@ -178,23 +189,30 @@ bool runScale(const QString &dir, int albums, int runs, quint64 seed, BenchRepor
     ScaleResult &scale = report.addScale(albums, QFileInfo(database).size());
 
     std::fprintf(stderr, "%d albums: start-up ...\n", albums);
-    QList<double> startup, checked, copyAndWindow, withoutBackup;
+    const QString backupDir = appDir + u"/Back Up"_s;
+    const QString checkedHash = DatabaseFile::checkedHashPath(backupDir + u"/ONBAKO.mdb"_s);
+    QList<double> startup, checked, unchanged, copyAndWindow, withoutBackup;
     for (int run = 0; run < runs; ++run) {
+        // Each start brings content the check has not seen, as after a day's work...
+        QFile::remove(checkedHash);
+        settle();
         const QList<double> marks = timeChild({u"--child-startup"_s, appDir}, {"shown", "checked"});
         startup << marks.at(0);
         checked << marks.at(1);
+        // ... and a start after a session that changed nothing needs no check.
+        unchanged << timeChild({u"--child-startup"_s, appDir}, {"shown", "checked"}).at(1);
         copyAndWindow << timeChild({u"--child-startup-baseline"_s, appDir}).at(0);
         withoutBackup << timeChild({u"--child-startup-without-backup"_s, appDir}).at(0);
     }
     // The start-up child's memory is not reported; see the forms session's.
     scale.add(u"start-up to the main menu shown"_s, startup, copyAndWindow,
               u"copy of the file + an empty window"_s, Target::Startup);
-    // Where the start-up's time goes: its copy beside a plain copy, and the
-    // check that follows on a worker thread beside a plain integrity check.
+    // Where the start-up's time goes: its copy beside the system's copy, and
+    // the check that follows on a worker thread beside a plain integrity check.
     QList<double> copying, copy, check;
-    const QString backupDir = appDir + u"/Back Up"_s;
     const QString plainCopy = backupDir + u"/copy.mdb"_s;
     for (int run = 0; run < runs; ++run) {
+        settle();
         QElapsedTimer timer;
         timer.start();
         QString temporary;
@@ -202,8 +220,9 @@ bool runScale(const QString &dir, int albums, int runs, quint64 seed, BenchRepor
         copying << double(timer.nsecsElapsed()) / 1e6;
         QFile::remove(temporary);
         QFile::remove(plainCopy);
+        settle();
         timer.restart();
-        QFile::copy(database, plainCopy);
+        QProcess::execute(u"cp"_s, {database, plainCopy});
         copy << double(timer.nsecsElapsed()) / 1e6;
         timer.restart();
         SqlBaseline(plainCopy).rows(u"PRAGMA integrity_check"_s);
@@ -211,10 +230,14 @@ bool runScale(const QString &dir, int albums, int runs, quint64 seed, BenchRepor
     }
     QFile::remove(plainCopy);
     scale.add(u"  of which the copy (DatabaseFile::copyToTemporary)"_s, copying, copy,
-              u"a plain copy of the file"_s, Target::Startup);
+              u"cp of the file"_s, Target::Startup);
     scale.add(u"  the start-up without its backup"_s, withoutBackup, {}, u"—"_s, Target::Reference);
     scale.add(u"the backup checked on its worker thread (from the start)"_s, checked, check,
-              u"a plain copy + PRAGMA integrity_check of it"_s, Target::Reference);
+              u"cp + PRAGMA integrity_check of the copy"_s, Target::Reference);
+    scale.add(u"the backup in place when nothing changed since its last check (from the start)"_s,
+              unchanged, {}, u"—"_s, Target::Reference);
+    if (startupOnly)
+        return true;
 
     std::fprintf(stderr, "%d albums: forms ...\n", albums);
     QProcess forms;
@@ -299,7 +322,8 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption dir(u"dir"_s, u"where the collections are kept"_s, u"DIR"_s,
                                  QDir::tempPath() + u"/notako-bench"_s);
     const QCommandLineOption seed(u"seed"_s, u"seed of the collections"_s, u"S"_s, u"1"_s);
-    parser.addOptions({scales, runs, dir, seed});
+    const QCommandLineOption startupOnly(u"startup-only"_s, u"the start-up rows alone"_s);
+    parser.addOptions({scales, runs, dir, seed, startupOnly});
     parser.process(app);
 
     const QString where = QDir(parser.value(dir)).absolutePath();
@@ -307,8 +331,9 @@ int main(int argc, char *argv[]) {
     BenchReport report(parser.value(runs).toInt());
     for (const QString &scale : parser.value(scales).split(u',')) {
         const int albums = scale.toInt();
-        if (albums <= 0 || !runScale(where, albums, qMax(1, parser.value(runs).toInt()),
-                                     parser.value(seed).toULongLong(), report))
+        if (albums <= 0 ||
+            !runScale(where, albums, qMax(1, parser.value(runs).toInt()),
+                      parser.value(seed).toULongLong(), parser.isSet(startupOnly), report))
             return 1;
     }
     std::fputs(qUtf8Printable(report.markdown()), stdout);

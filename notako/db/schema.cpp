@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -56,4 +57,76 @@ bool Schema::createDatabaseFile(const QString &path, QString *error) {
         return fail(u"cannot write %1"_s.arg(path));
     }
     return true;
+}
+
+namespace {
+
+// Each CREATE INDEX statement of the schema, by the index's name.
+QList<std::pair<QString, QString>> schemaIndexes() {
+    static const QRegularExpression statement(u"^CREATE INDEX (\\S+) ON [^;]*;"_s,
+                                              QRegularExpression::MultilineOption);
+    QList<std::pair<QString, QString>> indexes;
+    const QString schema = Schema::sql();
+    for (auto it = statement.globalMatch(schema); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        indexes.append({match.captured(1), match.captured(0)});
+    }
+    return indexes;
+}
+
+// Indexes of earlier schemas that a wider one now serves.
+const QStringList &replacedIndexes() {
+    static const QStringList names = {u"視聴日_アルバムID_日付"_s};
+    return names;
+}
+
+bool hasIndex(sqlite3 *handle, const QString &name) {
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = name.toUtf8();
+    bool found = false;
+    if (sqlite3_prepare_v2(handle, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1",
+                           -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC) == SQLITE_OK)
+        found = sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+    return found;
+}
+
+} // namespace
+
+QStringList Schema::indexNames() {
+    QStringList names;
+    for (const auto &[name, statement] : schemaIndexes())
+        names << name;
+    return names;
+}
+
+bool Schema::addMissingIndexes(const QString &path, QStringList *added, QString *error) {
+    sqlite3 *handle = nullptr;
+    const auto finish = [&handle, error](bool ok) {
+        if (!ok && error)
+            *error = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_close(handle);
+        return ok;
+    };
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE,
+                        nullptr) != SQLITE_OK)
+        return finish(false);
+    sqlite3_busy_timeout(handle, 5000);
+    QStringList statements;
+    for (const auto &[name, statement] : schemaIndexes()) {
+        if (!hasIndex(handle, name)) {
+            statements << statement;
+            *added << name;
+        }
+    }
+    for (const QString &name : replacedIndexes()) {
+        if (hasIndex(handle, name))
+            statements << u"DROP INDEX \"%1\";"_s.arg(name);
+    }
+    if (statements.isEmpty())
+        return finish(true);
+    const QString script = u"BEGIN IMMEDIATE;"_s + statements.join(QString()) + u"COMMIT;"_s;
+    return finish(sqlite3_exec(handle, script.toUtf8().constData(), nullptr, nullptr, nullptr) ==
+                  SQLITE_OK);
 }

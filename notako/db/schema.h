@@ -13,4 +13,12 @@ QStringList tableNames();
 // file is already at that path: an existing database is never overwritten.
 bool createDatabaseFile(const QString &path, QString *error = nullptr);
 
+// The names of the schema's indexes, in its order.
+QStringList indexNames();
+// Gives an existing database the schema's indexes that it lacks (a file
+// written by an earlier version) and drops the ones the schema has replaced,
+// in one transaction. True when nothing was missing or all was added.
+// `added` names what was missing (and, on a failure, is still missing).
+bool addMissingIndexes(const QString &path, QStringList *added, QString *error = nullptr);
+
 } // namespace Schema

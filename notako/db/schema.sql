@@ -55,8 +55,10 @@ CREATE INDEX 音楽コレクション_収録メディア ON 音楽コレクシ�
 CREATE INDEX 収録曲_アルバムID ON 収録曲 (アルバムID, 曲順);
 CREATE INDEX 収録曲_収録曲 ON 収録曲 (収録曲, アルバムID);
 
--- One album's listening dates in date order; the count per album and period.
-CREATE INDEX 視聴日_アルバムID_日付 ON 視聴日 (アルバムID, 日付);
+-- One album's listening dates in date order, holding what the totals upkeep
+-- reads of each (its date and period key), so the upkeep reads the index
+-- alone; the count per album and period.
+CREATE INDEX 視聴日_アルバムID_日付_日付ID ON 視聴日 (アルバムID, 日付, 日付ID);
 CREATE INDEX 視聴日_アルバムID_日付ID ON 視聴日 (アルバムID, 日付ID);
 
 -- The totals upkeep finds a row by album and period; the ranking reads a

@@ -1,16 +1,20 @@
 #include "backupcheck.h"
 
 #include "messagebox.h"
+#include "notako/db/abandon.h"
 #include "notako/db/databasefile.h"
+#include "notako/db/logging.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QProgressDialog>
+#include <QLockFile>
 #include <QThread>
 
-#include <atomic>
-
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -18,7 +22,8 @@ namespace {
 
 struct RunningCheck {
     std::unique_ptr<QThread> thread;
-    std::atomic_bool abandon{false};
+    std::unique_ptr<QLockFile> lock;
+    db::Abandon abandon;
     db::Status outcome;
 };
 
@@ -27,13 +32,47 @@ std::unique_ptr<RunningCheck> &running() {
     return check;
 }
 
+// The check reads the whole copy: its reads wait for every other program's.
+void idleInputOutput() {
+#ifdef Q_OS_LINUX
+    constexpr int WhoProcess = 1; // with 0: the calling thread
+    constexpr int ClassIdle = 3;
+    constexpr int ClassShift = 13;
+    (void)syscall(SYS_ioprio_set, WhoProcess, 0, ClassIdle << ClassShift);
+#endif
+}
+
+// The checked copy is in place as the backup, or a copy whose content passed
+// the check before has replaced it (`unchanged`): what follows a sound backup
+// begins here, on the worker thread, while the backup is still locked.
+void checkedCopyInPlace(const QString &backup, bool unchanged) {
+    qCDebug(lcBackup).noquote() << (unchanged ? "unchanged since its last check, in place:"
+                                              : "checked and in place:")
+                                << backup;
+}
+
+void runCheck(RunningCheck *check, const QString &copyPath, const QString &target) {
+    idleInputOutput();
+    qCDebug(lcBackup).noquote() << "checking the copy" << copyPath;
+    bool unchanged = false;
+    check->outcome = DatabaseFile::replaceWithCopy(copyPath, target, &check->abandon, &unchanged);
+    if (check->outcome)
+        checkedCopyInPlace(target, unchanged);
+    else if (check->abandon.requested())
+        qCDebug(lcBackup).noquote() << "check abandoned; the earlier backup stays:" << target;
+    else
+        qCWarning(lcBackup).noquote() << "the copy was not made the backup"
+                                      << "(the earlier one stays):" << check->outcome.message();
+    check->lock.reset();
+}
+
 // Runs on the GUI thread once the check has ended.
 void tellOutcome() {
     std::unique_ptr<RunningCheck> check = std::move(running());
     if (!check)
         return;
     check->thread->wait();
-    if (!check->outcome && !check->abandon)
+    if (!check->outcome && !check->abandon.requested())
         MessageBox::show(BackupCheck::damagedMessage(), MessageBox::ExclamationOk);
 }
 
@@ -44,17 +83,24 @@ QString BackupCheck::damagedMessage() {
            u"前回のバックアップは「Back Up」フォルダーにそのまま残してあります。"_s;
 }
 
-void BackupCheck::start(const QString &copyPath, const QString &target) {
+void BackupCheck::start(const QString &copyPath, const QString &target,
+                        std::unique_ptr<QLockFile> lock) {
     finish();
     auto check = std::make_unique<RunningCheck>();
     RunningCheck *state = check.get();
-    state->thread.reset(QThread::create([state, copyPath, target] {
-        state->outcome = DatabaseFile::replaceWithCopy(copyPath, target, &state->abandon);
-    }));
+    state->lock = std::move(lock);
+    state->thread.reset(
+        QThread::create([state, copyPath, target] { runCheck(state, copyPath, target); }));
+    state->thread->setObjectName(u"backup check"_s);
     QObject::connect(state->thread.get(), &QThread::finished, qApp, &tellOutcome,
                      Qt::QueuedConnection);
     running() = std::move(check);
-    state->thread->start(QThread::LowPriority);
+    // Any end of the event loop ends the check with it.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, state->thread.get(), [state] {
+        if (running().get() == state)
+            state->abandon.request();
+    });
+    state->thread->start(QThread::IdlePriority);
 }
 
 void BackupCheck::finish() {
@@ -62,19 +108,8 @@ void BackupCheck::finish() {
 }
 
 void BackupCheck::finishBeforeExit() {
-    if (isRunning()) {
-        QProgressDialog progress(u"データベースのバックアップを確認しています…"_s, u"中止"_s, 0, 0);
-        progress.setWindowTitle(MessageBox::applicationTitle());
-        progress.setMinimumDuration(500);
-        QEventLoop loop;
-        QObject::connect(running()->thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&progress, &QProgressDialog::canceled, &loop, [] {
-            if (running())
-                running()->abandon = true;
-        });
-        if (isRunning())
-            loop.exec();
-    }
+    if (running())
+        running()->abandon.request();
     finish();
 }
 

@@ -2,18 +2,24 @@
 
 #include <QString>
 
+#include <memory>
+
+class QLockFile;
+
 // The last step of the start-up backup, run after the main menu shows: the
-// copy is checked on a thread of its own and only then replaces the earlier
-// backup. A copy that fails the check is removed, the earlier backup stays,
-// and the user is told.
+// copy is made durable and checked on a thread of its own at idle priority,
+// and only then replaces the earlier backup. A copy that fails the check is
+// removed, the earlier backup stays, and the user is told.
 namespace BackupCheck {
 
-void start(const QString &copyPath, const QString &target);
+// Takes over the backup's lock, held since the copy began; it is released
+// when the check has ended.
+void start(const QString &copyPath, const QString &target, std::unique_ptr<QLockFile> lock);
 // Waits for a running check and tells its outcome; nothing when none runs.
 void finish();
-// What the program does before it ends: a check still running is waited for
-// under a small progress window whose 中止 abandons it (the copy is removed,
-// the earlier backup stays); the copy is never left half-checked.
+// What the program does before it ends, and when it is asked to end: a check
+// still running is abandoned at once (the copy is removed, the earlier backup
+// stays), never left half-done.
 void finishBeforeExit();
 bool isRunning();
 

@@ -4,11 +4,14 @@
 #include "formmanager.h"
 #include "messagebox.h"
 #include "notako/db/databasefile.h"
+#include "notako/db/logging.h"
+#include "notako/db/schema.h"
 #include "processvalues.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +33,22 @@ void Startup::setPaths(const QString &appDir) {
     DatabasePath = joinPath(AppDir, u"ONBAKO.mdb"_s);
 }
 
+namespace {
+
+// A file written by an earlier version gets the indexes it lacks at its first
+// start; one that cannot take them (read-only, locked) works on without.
+void addMissingIndexes() {
+    QStringList added;
+    QString error;
+    if (!Schema::addMissingIndexes(DatabasePath, &added, &error))
+        qCWarning(lcSchema).noquote()
+            << "cannot add the indexes" << added << "to" << DatabasePath << ":" << error;
+    else if (!added.isEmpty())
+        qCInfo(lcSchema).noquote() << "added the indexes" << added << "to" << DatabasePath;
+}
+
+} // namespace
+
 QString Startup::failureMessage() {
     return u"起動出来ません。ハードディスクの"_s + u'\r' + u"容量などを確認して下さい。"_s;
 }
@@ -41,28 +60,39 @@ bool Startup::run() {
 
 bool Startup::runIn(const QString &appDir) {
     setPaths(appDir);
-    const auto failed = [] {
-        MessageBox::show(failureMessage(), MessageBox::PlainOk);
+    // The message names the cause on a line of its own, as a failed save does.
+    const auto failed = [](const QString &cause) {
+        qCWarning(lcStartup).noquote() << "cannot start:" << cause;
+        MessageBox::show(failureMessage() + u"\r\n"_s + cause, MessageBox::PlainOk);
         return false;
     };
     // A plain file named "Back Up" counts as present; the copy into it fails.
     if (!QFileInfo::exists(BackupDir) && !QDir().mkdir(BackupDir))
-        return failed();
+        return failed(u"フォルダー %1 を作れません。"_s.arg(BackupDir));
     const QString backup = joinPath(BackupDir, u"ONBAKO.mdb"_s);
-    DatabaseFile::removeLeftovers(backup);
     // The copy is made before any form opens the database, from a file whose
     // tables the forms can work with; checking it takes longer and runs while
     // the user works, before it may replace the earlier backup.
-    if (!DatabaseFile::checkStructure(DatabasePath))
-        return failed();
+    if (db::Status structure = DatabaseFile::checkStructure(DatabasePath); !structure)
+        return failed(structure.message());
+    // Another start that is still making the backup keeps it: this start
+    // makes none, and leaves that start's copy alone.
+    bool heldElsewhere = false;
+    std::unique_ptr<QLockFile> lock = DatabaseFile::lockBackup(backup, &heldElsewhere);
     QString copy;
-    if (!DatabaseFile::copyToTemporary(DatabasePath, backup, &copy))
-        return failed();
+    if (!heldElsewhere) {
+        DatabaseFile::removeLeftovers(backup);
+        if (db::Status copied = DatabaseFile::copyToTemporary(DatabasePath, backup, &copy); !copied)
+            return failed(copied.message());
+    }
+    addMissingIndexes();
     if (!FormManager::instance().show(u"CD_MAIN"_s)) {
-        QFile::remove(copy);
-        return failed();
+        if (!copy.isEmpty())
+            QFile::remove(copy);
+        return failed(u"メインメニューを開けません。"_s);
     }
     FormManager::instance().setQuitWhenLastUnloaded(true);
-    BackupCheck::start(copy, backup);
+    if (!copy.isEmpty())
+        BackupCheck::start(copy, backup, std::move(lock));
     return true;
 }

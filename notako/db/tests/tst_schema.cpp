@@ -36,6 +36,8 @@ private slots:
     void trackNumbersSortAsText();
     void searchesAndJoinsUseIndexes_data();
     void searchesAndJoinsUseIndexes();
+    void theUpkeepReadsIndexesAlone_data();
+    void theUpkeepReadsIndexesAlone();
     void existingFileIsNeverOverwritten();
 };
 
@@ -153,6 +155,27 @@ void SchemaTest::searchesAndJoinsUseIndexes() {
     QVERIFY2(!plan.contains(u"SCAN 音楽コレクション"_s) || plan.contains(u"USING"_s),
              qPrintable(plan));
     QVERIFY2(!plan.contains(u"SCAN 収録曲"_s) && !plan.contains(u"SCAN 視聴"_s), qPrintable(plan));
+    QVERIFY2(!plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
+}
+
+// The totals upkeep reads every listening of an album: from the index alone,
+// not with a seek into the table for each.
+void SchemaTest::theUpkeepReadsIndexesAlone_data() {
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("period keys of the listenings")
+        << u"SELECT rowid, 日付, 日付ID FROM 視聴日 WHERE アルバムID = ?1"_s;
+    QTest::newRow("counts per period")
+        << u"SELECT 日付ID, COUNT(*) FROM 視聴日 WHERE アルバムID = ?1 AND 日付ID IS NOT NULL "
+           "AND 日付ID <> ?2 GROUP BY 日付ID"_s;
+    QTest::newRow("the register's dates in order")
+        << u"SELECT rowid, 日付 FROM 視聴日 WHERE アルバムID = 7 ORDER BY 日付"_s;
+}
+
+void SchemaTest::theUpkeepReadsIndexesAlone() {
+    QFETCH(QString, statement);
+    TestAppDir dir;
+    const QString plan = queryPlan(dir.databasePath(), statement);
+    QVERIFY2(plan.contains(u"USING COVERING INDEX"_s), qPrintable(plan));
     QVERIFY2(!plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
 }
 

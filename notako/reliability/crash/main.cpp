@@ -275,8 +275,11 @@ private:
             problems(when + u" (backup)"_s,
                      checkCatalogue(backup(), Report::read(m_report), true, required,
                                     alone ? TotalsCheck::AgreeWithLog : TotalsCheck::Consistent));
-        const QStringList backups =
+        // The backup, and the hash of the content that last passed the check
+        // unless the kill came before it was recorded.
+        QStringList backups =
             QDir(QFileInfo(backup()).path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        backups.removeOne(u"ONBAKO.mdb.checked"_s);
         if (backups != QStringList{u"ONBAKO.mdb"_s})
             problems(when, {u"left in Back Up: "_s + backups.join(u' ')});
         for (const QString &suffix : {u"-wal"_s, u"-shm"_s, u"-journal"_s}) {

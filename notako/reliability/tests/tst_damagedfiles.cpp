@@ -27,6 +27,11 @@ namespace {
 
 constexpr uid_t Nobody = 65534;
 
+// The start's one message: the fixed text, then the cause on a line of its own.
+bool isRefusal(const QStringList &boxes) {
+    return boxes.size() == 1 && boxes.first().startsWith(Startup::failureMessage() + u"\r\n"_s);
+}
+
 QByteArray readAll(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -186,7 +191,7 @@ void DamagedFilesTest::oddFiles() {
 
     // The start: one clear message, or none.
     const QStringList &atStart = seen.boxes[0];
-    const bool refused = !seen.started && atStart == QStringList{Startup::failureMessage()};
+    const bool refused = !seen.started && isRefusal(atStart);
     const bool toldDamaged = seen.started && atStart == QStringList{BackupCheck::damagedMessage()};
     if (start == u"refused")
         QVERIFY2(refused, output.constData());
@@ -204,7 +209,7 @@ void DamagedFilesTest::oddFiles() {
     if (start != u"ok")
         QVERIFY(readAll(backup) == goodBackup);
     QCOMPARE(QDir(QFileInfo(backup).path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{u"ONBAKO.mdb"_s});
+             (QStringList{u"ONBAKO.mdb"_s, u"ONBAKO.mdb.checked"_s}));
 
     if (start != u"ok")
         return;
@@ -278,8 +283,7 @@ void DamagedFilesTest::damagedWhileInUse() {
 
     const StartAndSave second = run(child, &output);
     QVERIFY(!output.isNull());
-    const bool refused =
-        !second.started && second.boxes[0] == QStringList{Startup::failureMessage()};
+    const bool refused = !second.started && isRefusal(second.boxes[0]);
     const bool toldDamaged =
         second.started && second.boxes[0] == QStringList{BackupCheck::damagedMessage()};
     QVERIFY2(refused || toldDamaged, qPrintable(second.boxes[0].join(u' ')));
@@ -301,8 +305,7 @@ void DamagedFilesTest::aFolderWhereTheBackupGoes() {
     const StartAndSave seen =
         run({QCoreApplication::applicationFilePath(), u"--child"_s, app.path()}, &output);
     QVERIFY(!output.isNull());
-    QVERIFY2(!seen.started && seen.boxes[0] == QStringList{Startup::failureMessage()},
-             output.constData());
+    QVERIFY2(!seen.started && isRefusal(seen.boxes[0]), output.constData());
     QCOMPARE(readAll(QDir(folder).filePath(u"mine.txt"_s)), QByteArray("keep"));
     QCOMPARE(QDir(QFileInfo(folder).path())
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

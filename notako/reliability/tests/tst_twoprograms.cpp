@@ -240,7 +240,9 @@ void TwoProgramsTest::startWhileAnotherProgramHoldsTheFile() {
         QVERIFY(other.run(u"BEGIN EXCLUSIVE;"_s));
         QVERIFY(!Startup::runIn(m_f->dir->path()));
         QCOMPARE(m_f->answers->shown().size(), 1);
-        QCOMPARE(m_f->answers->shown().first().text, Startup::failureMessage());
+        // The fixed text, then the cause.
+        QVERIFY(m_f->answers->shown().first().text.startsWith(Startup::failureMessage() +
+                                                              u"\r\n他のプログラム"_s));
         QVERIFY(FormManager::instance().loadedNames().isEmpty());
         QFile file(backup);
         QVERIFY(file.open(QIODevice::ReadOnly));

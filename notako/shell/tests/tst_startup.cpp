@@ -1,3 +1,4 @@
+#include "notako/db/abandon.h"
 #include "notako/db/databasefile.h"
 #include "notako/db/schema.h"
 #include "notako/shell/backupcheck.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +30,60 @@ QString backupOf(const TestAppDir &app) {
 // What the backup folder holds: after every start, the backup alone.
 QStringList filesInBackUp(const TestAppDir &app) {
     return QDir(app.filePath(u"Back Up"_s)).entryList(QDir::Files | QDir::Hidden);
+}
+// The backup and the hash of the content that last passed the check.
+const QStringList BackupAlone = {u"ONBAKO.mdb"_s, u"ONBAKO.mdb.checked"_s};
+
+// A database made from the schema with a change to its text.
+void writeSchema(const QString &path, const QString &schema) {
+    sqlite3 *handle = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &handle), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(handle, schema.toUtf8().constData(), nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(handle);
+}
+
+// What the program writes to its terminal while one lives, each line as
+// "category: message"; from any thread.
+class TerminalLog {
+public:
+    TerminalLog() {
+        const QMutexLocker lock(&s_mutex);
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&record);
+    }
+    ~TerminalLog() { qInstallMessageHandler(m_previous); }
+    QString text() const {
+        const QMutexLocker lock(&s_mutex);
+        return s_lines.join(u'\n');
+    }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext &context, const QString &message) {
+        const QMutexLocker lock(&s_mutex);
+        s_lines << QString::fromUtf8(context.category ? context.category : "") + u": "_s + message;
+    }
+    inline static QMutex s_mutex;
+    inline static QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// A start that shows no message box, its backup check waited for.
+bool startsQuietly(const TestAppDir &app) {
+    MessageBox::ScriptedAnswerer answerer;
+    const bool started = Startup::runIn(app.path());
+    BackupCheck::finish();
+    return started && answerer.shown().isEmpty();
+}
+
+// Whether a copy made now would be taken as unchanged since the last check.
+bool copyIsUnchanged(const TestAppDir &app, const QString &backup) {
+    QString copy;
+    bool unchanged = false;
+    if (!DatabaseFile::copyToTemporary(app.databasePath(), backup, &copy).ok() ||
+        !DatabaseFile::replaceWithCopy(copy, backup, nullptr, &unchanged).ok())
+        qWarning("the copy failed");
+    return unchanged;
 }
 
 // A backup from an earlier start, made as a start makes it.
@@ -96,10 +152,7 @@ private slots:
         TestAppDir app;
         QVERIFY(app.isValid());
         addAlbum(app, u"一枚目"_s);
-        MessageBox::ScriptedAnswerer answerer;
-        QVERIFY(Startup::runIn(app.path()));
-        BackupCheck::finish();
-        QVERIFY(answerer.shown().isEmpty());
+        QVERIFY(startsQuietly(app));
         QVERIFY(QFileInfo(app.filePath(u"Back Up"_s)).isDir());
         QCOMPARE(titlesIn(backupOf(app)), u"一枚目"_s);
         QCOMPARE(QFileInfo(backupOf(app)).permissions(),
@@ -110,25 +163,35 @@ private slots:
         FormManager::instance().resetForTests();
         Shell::registerForms();
         addAlbum(app, u"二枚目"_s);
-        QVERIFY(Startup::runIn(app.path()));
-        BackupCheck::finish();
+        QVERIFY(startsQuietly(app));
         QCOMPARE(titlesIn(backupOf(app)), u"一枚目|二枚目"_s);
-        QVERIFY(answerer.shown().isEmpty());
         // Only the backup itself is left in the folder.
-        QCOMPARE(filesInBackUp(app), QStringList{u"ONBAKO.mdb"_s});
+        QCOMPARE(filesInBackUp(app), BackupAlone);
     }
 
     void failureKeepsTheEarlierBackup_data() {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("database missing") << u"missing"_s;
-        QTest::newRow("empty file") << u"empty"_s;
-        QTest::newRow("not a database") << u"text"_s;
-        QTest::newRow("tables missing") << u"foreign"_s;
-        QTest::newRow("a column missing") << u"no remarks"_s;
-        QTest::newRow("columns in another order") << u"reordered"_s;
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("database missing") << u"missing"_s << u"がありません。"_s;
+        QTest::newRow("empty file") << u"empty"_s << u"はデータベースではありません。"_s;
+        QTest::newRow("not a database") << u"text"_s << u"はデータベースではありません。"_s;
+        QTest::newRow("tables missing")
+            << u"foreign"_s << u"データベースに表 音楽コレクション がありません。"_s;
+        QTest::newRow("a column missing")
+            << u"no remarks"_s << u"表 音楽コレクション に列 備考 がありません。"_s;
+        QTest::newRow("columns in another order")
+            << u"reordered"_s << u"表 収録曲 の 3 番目の列が 曲順 ではなく 収録曲 です。"_s;
+        QTest::newRow("a key the database does not number")
+            << u"plain key"_s
+            << u"表 視聴日 の ID がデータベースの振る自動の番号（INTEGER PRIMARY KEY "
+               u"AUTOINCREMENT）ではありません。"_s;
+        QTest::newRow("an added column that refuses the empty value")
+            << u"not null"_s
+            << u"表 視聴合計 の列 確認 が空の値を受け付けないため、行を追加出来ません。"_s;
     }
     void failureKeepsTheEarlierBackup() {
         QFETCH(QString, fault);
+        QFETCH(QString, cause);
         TestAppDir app;
         QVERIFY(app.isValid());
         addAlbum(app, u"前回"_s);
@@ -136,31 +199,35 @@ private slots:
         QFile::remove(app.databasePath());
 
         const QString db = app.databasePath();
+        QString schema = Schema::sql();
+        const auto change = [&schema](const QString &from, const QString &to) {
+            QVERIFY(schema.contains(from));
+            schema.replace(from, to);
+        };
         if (fault == u"empty"_s) {
             writeFile(db, {});
         } else if (fault == u"text"_s) {
             writeFile(db, "This is not a database at all, only some text.\n");
         } else if (fault == u"foreign"_s) {
-            sqlite3 *handle = nullptr;
-            QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &handle), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(handle, "CREATE TABLE other (a); INSERT INTO other VALUES (1);",
-                                  nullptr, nullptr, nullptr),
-                     SQLITE_OK);
-            sqlite3_close(handle);
+            writeSchema(db, u"CREATE TABLE other (a); INSERT INTO other VALUES (1);"_s);
         } else if (fault == u"no remarks"_s || fault == u"reordered"_s) {
-            QString schema = Schema::sql();
-            schema.replace(u"    備考            TEXT\n"_s, u""_s);
-            schema.replace(u"購入価格        TEXT,"_s, u"購入価格        TEXT"_s);
-            if (fault == u"reordered"_s)
-                schema
-                    .replace(u"    曲順        TEXT,\n    収録曲      TEXT,"_s,
-                             u"    収録曲      TEXT,\n    曲順        TEXT,"_s)
-                    .replace(u"購入価格        TEXT\n"_s, u"購入価格        TEXT,\n備考 TEXT\n"_s);
-            sqlite3 *handle = nullptr;
-            QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &handle), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(handle, schema.toUtf8().constData(), nullptr, nullptr, nullptr),
-                     SQLITE_OK);
-            sqlite3_close(handle);
+            change(u"    備考            TEXT\n"_s, u""_s);
+            change(u"購入価格        TEXT,"_s, u"購入価格        TEXT"_s);
+            if (fault == u"reordered"_s) {
+                change(u"    曲順        TEXT,\n    収録曲      TEXT,"_s,
+                       u"    収録曲      TEXT,\n    曲順        TEXT,"_s);
+                change(u"購入価格        TEXT\n"_s, u"購入価格        TEXT,\n備考 TEXT\n"_s);
+            }
+            writeSchema(db, schema);
+        } else if (fault == u"plain key"_s) {
+            // The numbers of deleted rows would come back.
+            change(u"CREATE TABLE 視聴日 (\n    ID          INTEGER PRIMARY KEY AUTOINCREMENT"_s,
+                   u"CREATE TABLE 視聴日 (\n    ID INTEGER PRIMARY KEY"_s);
+            writeSchema(db, schema);
+        } else if (fault == u"not null"_s) {
+            change(u"    合計        INTEGER\n"_s,
+                   u"    合計        INTEGER,\n    確認 TEXT NOT NULL\n"_s);
+            writeSchema(db, schema);
         }
         const QByteArray before = [&db] {
             QFile file(db);
@@ -168,16 +235,23 @@ private slots:
         }();
 
         MessageBox::ScriptedAnswerer answerer;
+        const TerminalLog log;
         QVERIFY(!Startup::runIn(app.path()));
+        QVERIFY2(log.text().contains(u"notako.startup: cannot start: "_s) &&
+                     log.text().contains(cause),
+                 qPrintable(log.text()));
         QCOMPARE(answerer.shown().size(), 1);
-        QCOMPARE(answerer.shown().first().text,
-                 u"起動出来ません。ハードディスクの\r容量などを確認して下さい。"_s);
+        // The fixed text, and the cause on a line of its own.
+        const QStringList lines = answerer.shown().first().text.split(u"\r\n"_s);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.first(), u"起動出来ません。ハードディスクの\r容量などを確認して下さい。"_s);
+        QVERIFY2(lines.last().endsWith(cause), qPrintable(lines.last()));
         QCOMPARE(answerer.shown().first().style, 0);
         QCOMPARE(answerer.shown().first().title, u"ノタコ"_s);
         QVERIFY(FormManager::instance().loadedNames().isEmpty());
         QCOMPARE(titlesIn(backupOf(app)), u"前回"_s);
         QVERIFY(DatabaseFile::checkSound(backupOf(app)).ok());
-        QCOMPARE(filesInBackUp(app), QStringList{u"ONBAKO.mdb"_s});
+        QCOMPARE(filesInBackUp(app), BackupAlone);
         if (fault == u"missing"_s)
             QVERIFY(!QFileInfo::exists(db)); // never created
         QFile after(db);
@@ -218,14 +292,19 @@ private slots:
             QVERIFY(scalarIn(db, u"PRAGMA quick_check"_s) == u"ok"_s);
         }
         MessageBox::ScriptedAnswerer answerer;
+        const TerminalLog log;
         QVERIFY(Startup::runIn(app.path()));
         QVERIFY(FormManager::instance().isLoaded(u"CD_MAIN"_s));
         BackupCheck::finish();
+        // The user is told; the terminal says what the check found.
+        QVERIFY2(log.text().contains(u"notako.backup: "_s) &&
+                     log.text().contains(u"integrity_check: "_s),
+                 qPrintable(log.text()));
         QCOMPARE(answerer.shown().size(), 1);
         QCOMPARE(answerer.shown().first().text, BackupCheck::damagedMessage());
         QCOMPARE(answerer.shown().first().style, 48);
         QCOMPARE(titlesIn(backupOf(app)), u"前回"_s);
-        QCOMPARE(filesInBackUp(app), QStringList{u"ONBAKO.mdb"_s});
+        QCOMPARE(filesInBackUp(app), BackupAlone);
     }
 
     // Closing NOTAKO during the check may abandon it: the copy goes, the
@@ -238,10 +317,79 @@ private slots:
         addAlbum(app, u"今回"_s);
         QString copy;
         QVERIFY(DatabaseFile::copyToTemporary(app.databasePath(), backupOf(app), &copy).ok());
-        const std::atomic_bool abandon{true};
+        db::Abandon abandon;
+        abandon.request();
         QVERIFY(!DatabaseFile::replaceWithCopy(copy, backupOf(app), &abandon).ok());
         QVERIFY(!QFileInfo::exists(copy));
         QCOMPARE(titlesIn(backupOf(app)), u"前回"_s);
+    }
+
+    // A column added after the schema's columns harms no form: the program
+    // starts and the backup is made and checked.
+    void anAddedTrailingColumnStarts() {
+        TestAppDir app;
+        QVERIFY(app.isValid());
+        app.exec(u"ALTER TABLE 音楽コレクション ADD COLUMN 評価 TEXT;"
+                 u"INSERT INTO 音楽コレクション (タイトル, 評価) VALUES ('一枚', '★★★')"_s);
+        QVERIFY(startsQuietly(app));
+        QCOMPARE(titlesIn(backupOf(app)), u"一枚"_s);
+        QCOMPARE(filesInBackUp(app), BackupAlone);
+    }
+
+    // A copy whose content is the one last checked is not checked again; any
+    // other content is.
+    void onlyNewContentIsChecked_data() {
+        QTest::addColumn<QString>("since");
+        QTest::addColumn<bool>("unchanged");
+        QTest::newRow("nothing changed") << u"nothing"_s << true;
+        QTest::newRow("an album added") << u"album"_s << false;
+        QTest::newRow("one title changed in place") << u"title"_s << false;
+        QTest::newRow("the hash recorded for other content") << u"record"_s << false;
+        QTest::newRow("no hash recorded") << u"no record"_s << false;
+    }
+    void onlyNewContentIsChecked() {
+        QFETCH(QString, since);
+        QFETCH(bool, unchanged);
+        TestAppDir app;
+        QVERIFY(app.isValid());
+        addAlbum(app, u"一枚目"_s);
+        QVERIFY(makeEarlierBackup(app));
+        const QString record = DatabaseFile::checkedHashPath(backupOf(app));
+        QVERIFY(QFileInfo::exists(record));
+        if (since == u"album"_s)
+            addAlbum(app, u"二枚目"_s);
+        else if (since == u"title"_s)
+            app.exec(u"UPDATE 音楽コレクション SET タイトル = '一枚め'"_s);
+        else if (since == u"record"_s)
+            writeFile(record, "BLAKE2b-256 " + QByteArray(64, '0') + "\n");
+        else if (since == u"no record"_s)
+            QVERIFY(QFile::remove(record));
+        QCOMPARE(copyIsUnchanged(app, backupOf(app)), unchanged);
+        QVERIFY(DatabaseFile::checkSound(backupOf(app)).ok());
+        // Checked content is recorded: the next copy of it is unchanged.
+        QVERIFY(copyIsUnchanged(app, backupOf(app)));
+    }
+
+    // A file written before the totals upkeep had an index of its own gets it
+    // at its first start, and loses the narrower index it replaces.
+    void anEarlierFileGetsTheSchemasIndexes() {
+        TestAppDir app;
+        QVERIFY(app.isValid());
+        QVERIFY(QFile::remove(app.databasePath()));
+        QString earlier = Schema::sql();
+        const QString index =
+            u"CREATE INDEX 視聴日_アルバムID_日付_日付ID ON 視聴日 (アルバムID, 日付, 日付ID);"_s;
+        QVERIFY(earlier.contains(index));
+        writeSchema(app.databasePath(),
+                    earlier.replace(index, u"CREATE INDEX 視聴日_アルバムID_日付 ON 視聴日 "
+                                           u"(アルバムID, 日付);"_s));
+        const QString indexes = u"SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS "
+                                u"NOT NULL ORDER BY name"_s;
+        QVERIFY(app.column(indexes).contains(u"視聴日_アルバムID_日付|"_s));
+        QVERIFY(startsQuietly(app));
+        QStringList wanted = Schema::indexNames();
+        wanted.sort();
+        QCOMPARE(app.column(indexes), wanted.join(u'|'));
     }
 
     // A start killed while copying leaves temporary copies and journals; the
@@ -258,12 +406,9 @@ private slots:
         for (const QString &name : left)
             writeFile(backups.filePath(name), QByteArray(1000, 'x'));
         writeFile(backups.filePath(u"mine.txt"_s), "keep");
-        MessageBox::ScriptedAnswerer answerer;
-        QVERIFY(Startup::runIn(app.path()));
-        BackupCheck::finish();
-        QVERIFY(answerer.shown().isEmpty());
+        QVERIFY(startsQuietly(app));
         QCOMPARE(backups.entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{u"mine.txt"_s, u"ONBAKO.mdb"_s}));
+                 (QStringList{u"mine.txt"_s, u"ONBAKO.mdb"_s, u"ONBAKO.mdb.checked"_s}));
         QCOMPARE(titlesIn(backupOf(app)), u"一枚目"_s);
     }
 
@@ -274,7 +419,7 @@ private slots:
         MessageBox::ScriptedAnswerer answerer;
         QVERIFY(!Startup::runIn(app.path()));
         QCOMPARE(answerer.shown().size(), 1);
-        QCOMPARE(answerer.shown().first().text, Startup::failureMessage());
+        QVERIFY(answerer.shown().first().text.startsWith(Startup::failureMessage() + u"\r\n"_s));
         QVERIFY(FormManager::instance().loadedNames().isEmpty());
         QFile file(app.filePath(u"Back Up"_s));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -316,12 +461,9 @@ private slots:
         OtherProgram reader(app.databasePath());
         QVERIFY(reader.run(u"BEGIN; SELECT count(*) FROM 音楽コレクション;"_s));
         QVERIFY(QFileInfo(app.databasePath() + u"-wal"_s).size() > 0);
-        MessageBox::ScriptedAnswerer answerer;
-        QVERIFY(Startup::runIn(app.path()));
-        BackupCheck::finish();
-        QVERIFY(answerer.shown().isEmpty());
+        QVERIFY(startsQuietly(app));
         QCOMPARE(titlesIn(backupOf(app)), u"ログだけ"_s);
-        QCOMPARE(filesInBackUp(app), QStringList{u"ONBAKO.mdb"_s});
+        QCOMPARE(filesInBackUp(app), BackupAlone);
     }
 
     // NOTAKO killed while the file used its log leaves it in log mode; the
@@ -332,13 +474,10 @@ private slots:
         addAlbum(app, u"一枚目"_s);
         app.exec(u"PRAGMA journal_mode=WAL"_s);
         QCOMPARE(app.scalar(u"PRAGMA journal_mode"_s), u"wal"_s);
-        MessageBox::ScriptedAnswerer answerer;
-        QVERIFY(Startup::runIn(app.path()));
-        BackupCheck::finish();
-        QVERIFY(answerer.shown().isEmpty());
+        QVERIFY(startsQuietly(app));
         QCOMPARE(scalarIn(backupOf(app), u"PRAGMA journal_mode"_s), u"delete"_s);
         QCOMPARE(titlesIn(backupOf(app)), u"一枚目"_s);
-        QCOMPARE(filesInBackUp(app), QStringList{u"ONBAKO.mdb"_s});
+        QCOMPARE(filesInBackUp(app), BackupAlone);
     }
 
     void leftoverJournalIsRolledBackBeforeTheCopy() {
@@ -374,9 +513,7 @@ private slots:
         QVERIFY(QFile::copy(crashed, torn));
         QCOMPARE(titlesIn(torn), u"途中"_s);
 
-        MessageBox::ScriptedAnswerer answerer;
-        QVERIFY(Startup::runIn(app.path()));
-        BackupCheck::finish();
+        QVERIFY(startsQuietly(app));
         QCOMPARE(titlesIn(backupOf(app)), u"元"_s);
         QCOMPARE(titlesIn(app.databasePath()), u"元"_s);
     }
