@@ -30,7 +30,7 @@ struct Parsed {
 };
 
 bool parseDate(const QString &text, QDate *date) {
-    *date = QDate::fromString(text, Qt::ISODate);
+    *date = QDate::fromString(text, u"yyyy-MM-dd"_s);
     return date->isValid();
 }
 

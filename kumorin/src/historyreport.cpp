@@ -19,7 +19,7 @@ const QString SelectSql =
 
 PageTable historyTable(const QRectF &body) {
     return PageTable({{u"日付"_s, 4.5},
-                      {u"アルバムID"_s, 2.5, Qt::AlignRight},
+                      {u"アルバムID"_s, 3.2, Qt::AlignRight},
                       {u"タイトル"_s, 10},
                       {u"アーティスト名"_s, 6},
                       {u"メモ"_s, 8}},

@@ -195,11 +195,13 @@ void StatisticsPanel::fill(ReportOptions &options) const {
 void StatisticsPanel::offerValues(Snapshot &db) {
     const QSignalBlocker quiet(m_year);
     m_year->clear();
-    // The years of the log, newest first; the log's ISO dates lead with them.
-    Query years = db.query("SELECT DISTINCT substr(日付, 1, 4) FROM 視聴日 "
-                           "WHERE 日付 GLOB '[0-9][0-9][0-9][0-9]-*' ORDER BY 1 DESC");
-    while (years.next())
-        m_year->addItem(years.text(0) + u"年"_s);
+    // The years from the log's first day to its last, newest first.
+    Query span = db.query("SELECT substr(MIN(日付), 1, 4), substr(MAX(日付), 1, 4) FROM 視聴日");
+    if (span.next() && !span.isNull(0)) {
+        const int first = span.text(0).toInt(), last = span.text(1).toInt();
+        for (int year = last; first > 0 && year >= first && year > last - 200; --year)
+            m_year->addItem(QString::number(year) + u"年"_s);
+    }
     if (m_year->count() == 0)
         m_year->addItem(QString::number(QDate::currentDate().year()) + u"年"_s);
 }

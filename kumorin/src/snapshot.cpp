@@ -115,6 +115,11 @@ QString Query::text(int column) const {
     return utf8 ? QString::fromUtf8(utf8, sqlite3_column_bytes(m_statement, column)) : QString();
 }
 
+QByteArrayView Query::utf8(int column) const {
+    const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return QByteArrayView(utf8, utf8 ? sqlite3_column_bytes(m_statement, column) : 0);
+}
+
 qint64 Query::number(int column) const {
     return sqlite3_column_int64(m_statement, column);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -28,6 +29,7 @@ public:
     void reset(); // back before the first row, the bound values kept
     bool isNull(int column) const;
     QString text(int column) const;
+    QByteArrayView utf8(int column) const; // valid until the next step
     qint64 number(int column) const;
     // The first column of the first row, or fallback when there is none.
     qint64 scalar(qint64 fallback = 0);

@@ -1,5 +1,6 @@
 #include "statisticsreport.h"
 
+#include <QHash>
 #include <QMap>
 #include <QPainter>
 
@@ -61,13 +62,24 @@ void StatisticsReport::layout(Snapshot &db) {
 }
 
 void StatisticsReport::readListenings(Snapshot &db) {
-    // One pass over the log, month by month; the years are their sums.
+    // One pass over the log's dates, counted here month by month ("YYYY-MM"):
+    // the dates come from the small index, where SQLite would sort a
+    // million rows to group them.
+    QHash<int, qint64> perMonth; // year * 100 + month
+    Query dates = db.query("SELECT 日付 FROM 視聴日");
+    while (dates.next()) {
+        const QByteArrayView date = dates.utf8(0);
+        bool year = false, month = false;
+        const int y = date.size() >= 7 ? date.first(4).toInt(&year) : 0;
+        const int m = date.size() >= 7 ? date.sliced(5, 2).toInt(&month) : 0;
+        if (year && month)
+            ++perMonth[y * 100 + m];
+    }
     QMap<QString, qint64> years, months;
-    Query perMonth = db.query("SELECT substr(日付, 1, 7), COUNT(*) FROM 視聴日 GROUP BY 1");
-    while (perMonth.next()) {
-        const QString month = perMonth.text(0);
-        years[month.left(4)] += perMonth.number(1);
-        months[month] = perMonth.number(1);
+    for (auto m = perMonth.cbegin(); m != perMonth.cend(); ++m) {
+        const QString year = u"%1"_s.arg(m.key() / 100, 4, 10, QChar(u'0'));
+        years[year] += m.value();
+        months[year + u"-%1"_s.arg(m.key() % 100, 2, 10, QChar(u'0'))] = m.value();
     }
     m_year = m_options.year > 0 ? m_options.year
              : years.isEmpty()  ? QDate::currentDate().year()
