@@ -1,3 +1,194 @@
-int main() {
-    return 0;
+// The window offscreen: the reports, their options and the preview, PDF保存
+// with its progress bar and 中止, and a database that cannot be read.
+#include "fixture.h"
+
+#include "pagepreview.h"
+#include "qttranslation.h"
+#include "report.h"
+#include "reportwindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using namespace kumorin;
+
+namespace {
+template <typename T> T *child(QWidget *window, const QString &name) {
+    T *found = window->findChild<T *>(name);
+    if (!found)
+        qWarning("no %s", qPrintable(name));
+    return found;
 }
+
+// Closes the next message box and returns its text.
+QString answerNextMessageBox() {
+    QString text;
+    (void)QTest::qWaitFor(
+        [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return false;
+            text = box->text();
+            box->accept();
+            return true;
+        },
+        5000);
+    return text;
+}
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void opensOnTheFirstPage();
+    void eachReportShowsItsPages_data();
+    void eachReportShowsItsPages();
+    void optionsRebuildThePages();
+    void previewTurnsPages();
+    void pdfWithProgressAndCancel();
+    void unreadableDatabaseShowsOnlyAMessage();
+    void qtTextsAreJapanese();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_database;
+};
+
+void TestWindow::initTestCase() {
+    useJapanese(*qApp);
+    QVERIFY(m_dir.isValid());
+    m_database = m_dir.filePath(u"ONBAKO.mdb"_s);
+    QVERIFY(fixture::makeEmptyDatabase(m_database));
+    QString sql = QString::fromUtf8(fixture::collectionSql()) + u"BEGIN;"_s;
+    for (int i = 0; i < 200; ++i)
+        sql += u"INSERT INTO 音楽コレクション (タイトル, ジャンル) VALUES ('追加%1', 'ポップス');"_s
+                   .arg(i);
+    QVERIFY(fixture::exec(m_database, sql + u"COMMIT;"_s));
+}
+
+void TestWindow::opensOnTheFirstPage() {
+    const QByteArray before = fixture::digest(m_database);
+    ReportWindow window(m_database);
+    QVERIFY(window.openDatabase());
+    window.show();
+    QCOMPARE(window.windowTitle(), u"ソラミクレポート"_s);
+    QCOMPARE(child<QListWidget>(&window, u"reports"_s)->count(), 5);
+    QVERIFY(window.report());
+    QCOMPARE(window.report()->options().kind, ReportKind::Collection);
+    QCOMPARE(window.report()->pageCount(), 5); // 205 albums, 50 a page
+    QCOMPARE(window.preview()->page(), 0);
+    QVERIFY(!window.preview()->image().isNull());
+    QVERIFY(!child<QProgressBar>(&window, u"progress"_s)->isVisible());
+    QCOMPARE(fixture::digest(m_database), before);
+}
+
+void TestWindow::eachReportShowsItsPages_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("table");
+    QTest::newRow("collection") << 0 << true;
+    QTest::newRow("album") << 1 << false;
+    QTest::newRow("ranking") << 2 << true;
+    QTest::newRow("history") << 3 << true;
+    QTest::newRow("statistics") << 4 << false;
+}
+
+void TestWindow::eachReportShowsItsPages() {
+    QFETCH(int, row);
+    QFETCH(bool, table);
+    ReportWindow window(m_database);
+    QVERIFY(window.openDatabase());
+    window.show();
+    child<QListWidget>(&window, u"reports"_s)->setCurrentRow(row);
+    QCOMPARE(int(window.report()->options().kind), row);
+    QVERIFY(window.report()->pageCount() >= 1);
+    QVERIFY(!window.preview()->image().isNull());
+    QCOMPARE(child<QPushButton>(&window, u"csv"_s)->isEnabled(), table);
+}
+
+void TestWindow::optionsRebuildThePages() {
+    ReportWindow window(m_database);
+    QVERIFY(window.openDatabase());
+    window.show();
+    auto *filter = child<QComboBox>(&window, u"filter"_s);
+    auto *value = child<QComboBox>(&window, u"filterValue"_s);
+    filter->setCurrentIndex(int(AlbumSelection::Filter::Genre));
+    // The genres the collection holds are offered.
+    QCOMPARE(value->findText(u"ジャズ"_s) >= 0, true);
+    value->setCurrentIndex(value->findText(u"ジャズ"_s));
+    QTRY_COMPARE(window.report()->options().selection.value, u"ジャズ"_s);
+    QCOMPARE(window.report()->pageCount(), 1);
+    // Landscape pages hold fewer rows.
+    filter->setCurrentIndex(0);
+    QTRY_COMPARE(window.report()->pageCount(), 5);
+    child<QComboBox>(&window, u"orientation"_s)->setCurrentIndex(1);
+    QVERIFY(window.report()->options().landscape);
+    QVERIFY(window.report()->pageCount() > 5);
+}
+
+void TestWindow::previewTurnsPages() {
+    ReportWindow window(m_database);
+    QVERIFY(window.openDatabase());
+    window.show();
+    const QImage first = window.preview()->image();
+    auto *next = child<QPushButton>(&window, u"nextPage"_s);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(window.preview()->page(), 1);
+    QVERIFY(window.preview()->image() != first);
+    for (int i = 0; i < 10; ++i)
+        QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(window.preview()->page(), 4);
+    QVERIFY(!next->isEnabled());
+    QVERIFY(child<QPushButton>(&window, u"previousPage"_s)->isEnabled());
+}
+
+void TestWindow::pdfWithProgressAndCancel() {
+    ReportWindow window(m_database);
+    QVERIFY(window.openDatabase());
+    window.show();
+    const QString pdf = m_dir.filePath(u"list.pdf"_s);
+    auto *cancel = child<QPushButton>(&window, u"cancel"_s);
+    auto *progress = child<QProgressBar>(&window, u"progress"_s);
+    // 中止 while the first pages are written: no file is left.
+    bool sawProgress = false;
+    QTimer::singleShot(0, &window, [&] {
+        sawProgress = progress->isVisible() && cancel->isVisible() && progress->maximum() == 5;
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    QVERIFY(!window.savePdf(pdf));
+    QVERIFY(sawProgress);
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY(!progress->isVisible());
+    // Written whole.
+    QVERIFY(window.savePdf(pdf));
+    const QStringList pages = fixture::pdfPages(pdf);
+    QCOMPARE(pages.size(), 5);
+    // Albums without a reading first, then by reading: 伊藤 (ｲﾄｳ) near the end.
+    QVERIFY(pages.first().contains(u"追加0"_s));
+    QVERIFY(pages.last().contains(u"静かな森"_s));
+}
+
+void TestWindow::unreadableDatabaseShowsOnlyAMessage() {
+    ReportWindow window(m_dir.filePath(u"nowhere/ONBAKO.mdb"_s));
+    QString message;
+    QTimer::singleShot(0, [&] { message = answerNextMessageBox(); });
+    QVERIFY(!window.openDatabase());
+    QVERIFY2(message.contains(u"が見つかりません。"_s), qPrintable(message));
+    QVERIFY(!window.isVisible());
+}
+
+void TestWindow::qtTextsAreJapanese() {
+    // The print dialog and the page setup are Qt's own.
+    QCOMPARE(QCoreApplication::translate("QPrintDialog", "Print"), u"印刷"_s);
+    QCOMPARE(QCoreApplication::translate("QPageSetupWidget", "Portrait"), u"縦 (ポートレート)"_s);
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
