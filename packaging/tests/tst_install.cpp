@@ -58,6 +58,7 @@ private slots:
     void desktopEntries();
     void secondInstallKeepsTheDatabase();
     void installedNotakoStartsToItsMainMenu();
+    void installedReportProgramOpensTheDatabaseBesideIt();
 
 private:
     Run install() const {
@@ -77,7 +78,8 @@ void TestInstall::initTestCase() {
 }
 
 void TestInstall::programsAndFilesSideBySide() {
-    for (const QString &program : {u"NOTAKO"_s, u"TOBIRAN"_s, u"MIHARICO"_s, u"notako-csv"_s})
+    for (const QString &program :
+         {u"NOTAKO"_s, u"TOBIRAN"_s, u"MIHARICO"_s, u"KUMORIN.exe"_s, u"notako-csv"_s})
         QVERIFY2(QFileInfo(bin(program)).isExecutable(), qPrintable(program));
     QVERIFY(QFileInfo(bin(u"NOTAKO.HLP"_s)).size() > 0);
     QFile database(bin(u"ONBAKO.mdb"_s));
@@ -92,6 +94,7 @@ void TestInstall::desktopEntries_data() {
     QTest::newRow("NOTAKO") << u"notako"_s << u"NOTAKO"_s << u"ノタコ"_s;
     QTest::newRow("TOBIRAN") << u"tobiran"_s << u"TOBIRAN"_s << u"トビラン"_s;
     QTest::newRow("MIHARICO") << u"miharico"_s << u"MIHARICO"_s << u"ミハリコ"_s;
+    QTest::newRow("KUMORIN") << u"kumorin"_s << u"KUMORIN.exe"_s << u"ソラミクレポート"_s;
 }
 
 void TestInstall::desktopEntries() {
@@ -155,6 +158,26 @@ void TestInstall::installedNotakoStartsToItsMainMenu() {
     QVERIFY2(windows.open(QIODevice::ReadOnly), "the probe did not report: was it loaded?");
     QCOMPARE(QString::fromUtf8(windows.readAll()), u"CD_MAIN\tCD_MAIN\tノタコ\n"_s);
     QVERIFY(QFileInfo(bin(u"Back Up/ONBAKO.mdb"_s)).size() > 0);
+}
+
+void TestInstall::installedReportProgramOpensTheDatabaseBesideIt() {
+    const QString report = m_dir.filePath(u"report-windows.txt"_s);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"QT_PLUGIN_PATH"_s, QStringLiteral(SUITE_PROBE_PLUGIN_PATH));
+    environment.insert(u"QT_STYLE_OVERRIDE"_s, u"notakoprobe"_s);
+    environment.insert(u"NOTAKO_PROBE_REPORT"_s, report);
+    QProcess kumorin;
+    kumorin.setProcessEnvironment(environment);
+    kumorin.setWorkingDirectory(QDir::tempPath());
+    kumorin.start(bin(u"KUMORIN.exe"_s), {});
+    QVERIFY(kumorin.waitForFinished(60000));
+    QCOMPARE(kumorin.exitCode(), 0);
+    QFile windows(report);
+    QVERIFY2(windows.open(QIODevice::ReadOnly), "the probe did not report: was it loaded?");
+    // Its window, not the message of a database it could not find.
+    QCOMPARE(QString::fromUtf8(windows.readAll()),
+             u"kumorin::ReportWindow\tReportWindow\tソラミクレポート\n"_s);
 }
 
 QTEST_GUILESS_MAIN(TestInstall)
