@@ -66,6 +66,9 @@ private:
                    {u"--install"_s, QStringLiteral(SUITE_BUILD_DIR), u"--prefix"_s, prefix()});
     }
     QString prefix() const { return m_dir.filePath(u"notako"_s); }
+    // Starts an installed program with the probe style: its exit code, and
+    // the windows it showed as the probe wrote them down.
+    Run probedStart(const QString &program) const;
     QString bin(const QString &name) const { return prefix() + u"/bin/"_s + name; }
 
     QTemporaryDir m_dir;
@@ -135,49 +138,44 @@ void TestInstall::secondInstallKeepsTheDatabase() {
     QCOMPARE(after.readAll(), before);
 }
 
+Run TestInstall::probedStart(const QString &program) const {
+    const QString report = m_dir.filePath(program + u"-windows.txt"_s);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"QT_PLUGIN_PATH"_s, QStringLiteral(SUITE_PROBE_PLUGIN_PATH));
+    environment.insert(u"QT_STYLE_OVERRIDE"_s, u"notakoprobe"_s);
+    environment.insert(u"NOTAKO_PROBE_REPORT"_s, report);
+    // Started from elsewhere: the programs find their files beside their executable.
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QDir::tempPath());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(bin(program), {});
+    Run result;
+    if (!process.waitForFinished(60000))
+        return result;
+    result.exitCode = process.exitCode();
+    QFile windows(report);
+    result.output = windows.open(QIODevice::ReadOnly) ? QString::fromUtf8(windows.readAll())
+                                                      : u"the probe did not report"_s;
+    return result;
+}
+
 void TestInstall::installedNotakoStartsToItsMainMenu() {
     // A database of its own: the previous case left a damaged one behind.
     QFile::remove(bin(u"ONBAKO.mdb"_s));
     QVERIFY(install().exitCode == 0);
-    const QString report = m_dir.filePath(u"windows.txt"_s);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    environment.insert(u"QT_PLUGIN_PATH"_s, QStringLiteral(SUITE_PROBE_PLUGIN_PATH));
-    environment.insert(u"QT_STYLE_OVERRIDE"_s, u"notakoprobe"_s);
-    environment.insert(u"NOTAKO_PROBE_REPORT"_s, report);
-    // Started from elsewhere: NOTAKO finds its files beside its executable.
-    QProcess notako;
-    notako.setProcessEnvironment(environment);
-    notako.setWorkingDirectory(QDir::tempPath());
-    notako.setProcessChannelMode(QProcess::MergedChannels);
-    notako.start(bin(u"NOTAKO"_s), {});
-    QVERIFY(notako.waitForFinished(60000));
-    QCOMPARE(notako.exitCode(), 0);
-
-    QFile windows(report);
-    QVERIFY2(windows.open(QIODevice::ReadOnly), "the probe did not report: was it loaded?");
-    QCOMPARE(QString::fromUtf8(windows.readAll()), u"CD_MAIN\tCD_MAIN\tノタコ\n"_s);
+    const Run notako = probedStart(u"NOTAKO"_s);
+    QCOMPARE(notako.exitCode, 0);
+    QCOMPARE(notako.output, u"CD_MAIN\tCD_MAIN\tノタコ\n"_s);
     QVERIFY(QFileInfo(bin(u"Back Up/ONBAKO.mdb"_s)).size() > 0);
 }
 
 void TestInstall::installedReportProgramOpensTheDatabaseBesideIt() {
-    const QString report = m_dir.filePath(u"report-windows.txt"_s);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    environment.insert(u"QT_PLUGIN_PATH"_s, QStringLiteral(SUITE_PROBE_PLUGIN_PATH));
-    environment.insert(u"QT_STYLE_OVERRIDE"_s, u"notakoprobe"_s);
-    environment.insert(u"NOTAKO_PROBE_REPORT"_s, report);
-    QProcess kumorin;
-    kumorin.setProcessEnvironment(environment);
-    kumorin.setWorkingDirectory(QDir::tempPath());
-    kumorin.start(bin(u"KUMORIN.exe"_s), {});
-    QVERIFY(kumorin.waitForFinished(60000));
-    QCOMPARE(kumorin.exitCode(), 0);
-    QFile windows(report);
-    QVERIFY2(windows.open(QIODevice::ReadOnly), "the probe did not report: was it loaded?");
+    const Run kumorin = probedStart(u"KUMORIN.exe"_s);
+    QCOMPARE(kumorin.exitCode, 0);
     // Its window, not the message of a database it could not find.
-    QCOMPARE(QString::fromUtf8(windows.readAll()),
-             u"kumorin::ReportWindow\tReportWindow\tソラミクレポート\n"_s);
+    QCOMPARE(kumorin.output, u"kumorin::ReportWindow\tReportWindow\tソラミクレポート\n"_s);
 }
 
 QTEST_GUILESS_MAIN(TestInstall)
