@@ -66,14 +66,14 @@ ReportWindow::ReportWindow(const QString &databasePath, QWidget *parent)
     reportsTitle->setStyleSheet(u"font-weight: bold"_s);
     left->addWidget(reportsTitle);
     left->addWidget(m_reports);
-    auto *optionsTitle = new QLabel(u"オプション"_s, this);
-    optionsTitle->setStyleSheet(u"font-weight: bold"_s);
-    left->addWidget(optionsTitle);
-    left->addWidget(m_panels);
     auto *paper = new QHBoxLayout;
     paper->addWidget(new QLabel(u"用紙"_s, this));
     paper->addWidget(m_orientation, 1);
     left->addLayout(paper);
+    auto *optionsTitle = new QLabel(u"オプション"_s, this);
+    optionsTitle->setStyleSheet(u"font-weight: bold"_s);
+    left->addWidget(optionsTitle);
+    left->addWidget(m_panels);
     left->addStretch();
 
     m_print = button(this, u"print"_s, u"印刷..."_s);
