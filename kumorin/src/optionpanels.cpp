@@ -80,8 +80,6 @@ void SelectionPanel::fill(ReportOptions &options) const {
     }
 }
 
-void SelectionPanel::offerValues(Snapshot &) {}
-
 void SelectionPanel::offerFilterValues() {
     const int filter = m_filter->currentIndex();
     const QSignalBlocker quiet(m_value);

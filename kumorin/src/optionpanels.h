@@ -34,7 +34,6 @@ class SelectionPanel : public OptionsPanel {
 public:
     explicit SelectionPanel(const QString &databasePath, QWidget *parent = nullptr);
     void fill(ReportOptions &options) const override;
-    void offerValues(Snapshot &db) override;
 
 private:
     void offerFilterValues();

@@ -70,6 +70,12 @@ void PagePreview::showPage(int page) {
     update();
 }
 
+void PagePreview::refresh() {
+    const int page = m_page;
+    m_page = -1;
+    showPage(page);
+}
+
 QRect PagePreview::pageRect() const {
     const QRect room = rect().adjusted(Gap, Bar + Gap / 2, -Gap, -Gap);
     if (!m_report || room.isEmpty())

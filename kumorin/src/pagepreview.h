@@ -23,6 +23,8 @@ public:
     void setReport(Report *report, const QString &databasePath);
     int page() const { return m_page; }
     void showPage(int page);
+    // The same page again, read afresh, after the report was laid out anew.
+    void refresh();
     const QImage &image() const { return m_image; }
 
 signals:

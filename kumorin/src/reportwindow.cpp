@@ -16,6 +16,8 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTimer>
@@ -150,6 +152,12 @@ void ReportWindow::chooseReport(int row) {
 
 void ReportWindow::rebuild() {
     m_rebuildSoon->stop();
+    if (m_working)
+        return; // the report being written stays until it is done
+    // Every album of the list, one per page, counts the rows of each album first.
+    const QScopedValueRollback<bool> busy(m_working, true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     m_preview->setReport(nullptr, {});
     m_report = makeReport(currentOptions());
     QString error;
@@ -170,6 +178,7 @@ void ReportWindow::rebuild() {
 }
 
 void ReportWindow::setWorking(bool working) {
+    m_working = working;
     m_progress->setVisible(working);
     m_cancel->setVisible(working);
     for (QWidget *control : std::initializer_list<QWidget *>{m_reports, m_panels, m_orientation,
@@ -190,7 +199,8 @@ bool ReportWindow::finish(const OutputResult &result) {
     setWorking(false);
     if (!result.ok && !result.cancelled)
         warn(result.error);
-    rebuild(); // the pages as the database stands now
+    // Written from a snapshot of its own: the pages as the database stood then.
+    m_preview->refresh();
     return result.ok;
 }
 
@@ -243,6 +253,12 @@ void ReportWindow::askCsv() {
     QApplication::restoreOverrideCursor();
     if (!result.ok)
         warn(result.error);
+}
+
+void ReportWindow::closeEvent(QCloseEvent *event) {
+    // Closed while a report is written: it stops after the page in hand.
+    m_cancelled = true;
+    QWidget::closeEvent(event);
 }
 
 void ReportWindow::warn(const QString &message) {

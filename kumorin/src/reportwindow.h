@@ -38,6 +38,9 @@ public:
     // file dialog is the caller's.
     bool savePdf(const QString &path);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void chooseReport(int row);
     void rebuild();
@@ -61,6 +64,7 @@ private:
     QTimer *m_rebuildSoon;
     std::unique_ptr<Report> m_report;
     bool m_cancelled = false;
+    bool m_working = false; // a report is being laid out, written or printed
 };
 
 } // namespace kumorin

@@ -53,7 +53,9 @@ private slots:
     void eachReportShowsItsPages();
     void optionsRebuildThePages();
     void previewTurnsPages();
-    void pdfWithProgressAndCancel();
+    void pdfStopsHalfWay_data();
+    void pdfStopsHalfWay();
+    void pdfWithProgress();
     void unreadableDatabaseShowsOnlyAMessage();
     void qtTextsAreJapanese();
 
@@ -149,25 +151,49 @@ void TestWindow::previewTurnsPages() {
     QVERIFY(child<QPushButton>(&window, u"previousPage"_s)->isEnabled());
 }
 
-void TestWindow::pdfWithProgressAndCancel() {
+// 中止, or closing the window, while the first pages are written: no file is
+// left, and an earlier file of that name stays as it was.
+void TestWindow::pdfStopsHalfWay_data() {
+    QTest::addColumn<bool>("closeWindow");
+    QTest::newRow("中止") << false;
+    QTest::newRow("window closed") << true;
+}
+
+void TestWindow::pdfStopsHalfWay() {
+    QFETCH(bool, closeWindow);
+    ReportWindow window(m_database);
+    QVERIFY(window.openDatabase());
+    window.show();
+    const QString pdf = m_dir.filePath(u"stopped.pdf"_s);
+    QFile earlier(pdf);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+    auto *cancel = child<QPushButton>(&window, u"cancel"_s);
+    auto *progress = child<QProgressBar>(&window, u"progress"_s);
+    bool sawProgress = false;
+    QTimer::singleShot(0, &window, [&] {
+        sawProgress = progress->isVisible() && cancel->isVisible() && progress->maximum() == 5;
+        if (closeWindow)
+            window.close();
+        else
+            QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    QVERIFY(!window.savePdf(pdf));
+    QVERIFY(sawProgress);
+    QVERIFY(!progress->isVisible());
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+    QCOMPARE(QDir(m_dir.path()).entryList({u"stopped.pdf*"_s}), QStringList{u"stopped.pdf"_s});
+}
+
+void TestWindow::pdfWithProgress() {
     ReportWindow window(m_database);
     QVERIFY(window.openDatabase());
     window.show();
     const QString pdf = m_dir.filePath(u"list.pdf"_s);
-    auto *cancel = child<QPushButton>(&window, u"cancel"_s);
-    auto *progress = child<QProgressBar>(&window, u"progress"_s);
-    // 中止 while the first pages are written: no file is left.
-    bool sawProgress = false;
-    QTimer::singleShot(0, &window, [&] {
-        sawProgress = progress->isVisible() && cancel->isVisible() && progress->maximum() == 5;
-        QTest::mouseClick(cancel, Qt::LeftButton);
-    });
-    QVERIFY(!window.savePdf(pdf));
-    QVERIFY(sawProgress);
-    QVERIFY(!QFile::exists(pdf));
-    QVERIFY(!progress->isVisible());
-    // Written whole.
     QVERIFY(window.savePdf(pdf));
+    QVERIFY(!child<QProgressBar>(&window, u"progress"_s)->isVisible());
     const QStringList pages = fixture::pdfPages(pdf);
     QCOMPARE(pages.size(), 5);
     // Albums without a reading first, then by reading: 伊藤 (ｲﾄｳ) near the end.
