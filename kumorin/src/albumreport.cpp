@@ -171,8 +171,8 @@ void AlbumReport::paintFields(QPainter &painter) const {
         painter.setFont(pageFont(9));
         const QFontMetricsF metrics(painter.font());
         const qreal width = (i == 10 ? body.width() : half) - labelWidth - 6;
-        painter.drawText(QRectF(x + labelWidth, y, width, PageTable::RowHeight), Qt::AlignVCenter,
-                         metrics.elidedText(f[order[i]], Qt::ElideRight, width));
+        paintFitted(painter, QRectF(x + labelWidth, y, width, PageTable::RowHeight),
+                    Qt::AlignVCenter, f[order[i]], metrics);
     }
     const qreal noteTop = body.top() + 26 + 6 * PageTable::RowHeight + 4;
     painter.setFont(pageFont(8, true));

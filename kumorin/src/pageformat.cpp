@@ -15,6 +15,7 @@ const QColor Shade(0xf0, 0xf2, 0xf5);
 const QColor HeadingFill(0xdd, 0xe3, 0xec);
 constexpr qreal CellPadding = 3;
 constexpr int TextSize = 8;
+constexpr qreal MinSqueeze = 0.6;
 } // namespace
 
 QSizeF PageFormat::size() const {
@@ -111,9 +112,27 @@ void PageTable::paintCells(QPainter &painter, qreal top, const QStringList &cell
         // One line: breaks in a memo or a comment become spaces.
         QString text = cells[int(i)];
         text.replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ').replace(u'\r', u' ');
-        painter.drawText(cell, int(m_columns[i].align) | Qt::AlignVCenter | Qt::TextSingleLine,
-                         metrics.elidedText(text, Qt::ElideRight, cell.width()));
+        paintFitted(painter, cell, int(m_columns[i].align) | Qt::AlignVCenter, text, metrics);
     }
+}
+
+void paintFitted(QPainter &painter, const QRectF &cell, int flags, const QString &text,
+                 const QFontMetricsF &metrics) {
+    // Squeezed sideways, down to MinSqueeze, so that a long title stays whole
+    // (and whole in the PDF's text); only what is longer still ends in "…".
+    const qreal width = metrics.horizontalAdvance(text);
+    if (width <= cell.width()) {
+        painter.drawText(cell, flags | Qt::TextSingleLine, text);
+        return;
+    }
+    const qreal squeeze = qMax(MinSqueeze, cell.width() / width);
+    painter.save();
+    painter.translate(cell.left(), 0);
+    painter.scale(squeeze, 1);
+    const QRectF wide(0, cell.top(), cell.width() / squeeze, cell.height());
+    painter.drawText(wide, flags | Qt::TextSingleLine,
+                     metrics.elidedText(text, Qt::ElideRight, wide.width()));
+    painter.restore();
 }
 
 int PageTable::rowsThatFit(qreal top, qreal bottom) {

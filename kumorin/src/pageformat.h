@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -32,7 +33,8 @@ void paintPageHeader(QPainter &painter, const PageFormat &format, const QString 
                      const QString &subtitle, int page, int pageCount, const QDate &made);
 
 // A table of one-line rows of one fixed height, so that pages can be counted
-// from the number of rows. Text too long for its cell ends in "…".
+// from the number of rows. Text too long for its cell is squeezed, and ends
+// in "…" only when squeezing is not enough.
 class PageTable {
 public:
     struct Column {
@@ -54,6 +56,11 @@ private:
     std::vector<Column> m_columns;
     std::vector<qreal> m_lefts, m_widths;
 };
+
+// One line of text in cell, squeezed sideways when it is a little too long
+// and cut with "…" only when squeezing is not enough.
+void paintFitted(QPainter &painter, const QRectF &cell, int flags, const QString &text,
+                 const QFontMetricsF &metrics);
 
 // A section title inside a page ("収録曲"), of the height of two rows.
 qreal paintSectionTitle(QPainter &painter, const QRectF &body, qreal top, const QString &text);

@@ -132,9 +132,13 @@ void TestReports::longListIsNumberedPageByPage() {
         sql +=
             u"INSERT INTO 音楽コレクション (タイトル, アーティスト名) VALUES ('曲集%1番', '演奏者');"_s
                 .arg(i, 3, 10, QChar(u'0'));
+    // A title somewhat too long for its column is squeezed, not cut.
+    const QString longTitle = u"交響曲第九番ニ短調「合唱付き」ベルリン・フィルハーモニー管弦楽団"_s;
+    sql += u"INSERT INTO 音楽コレクション (タイトル) VALUES ('"_s + longTitle + u"');"_s;
     QVERIFY(fixture::exec(database, sql + u"COMMIT;"_s));
     const QStringList pages =
         pdf(database, {u"--report"_s, u"collection"_s, u"--sort"_s, u"number"_s});
+    QVERIFY2(pages.last().contains(longTitle), qPrintable(pages.last()));
     QCOMPARE(pages.size(), 3);
     int next = 1;
     for (int p = 0; p < pages.size(); ++p) {
