@@ -2,6 +2,7 @@
 // with its progress bar and 中止, and a database that cannot be read.
 #include "fixture.h"
 
+#include "output.h"
 #include "pagepreview.h"
 #include "qttranslation.h"
 #include "report.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -56,6 +58,7 @@ private slots:
     void pdfStopsHalfWay_data();
     void pdfStopsHalfWay();
     void pdfWithProgress();
+    void printsThePagesAsked();
     void unreadableDatabaseShowsOnlyAMessage();
     void qtTextsAreJapanese();
 
@@ -199,6 +202,24 @@ void TestWindow::pdfWithProgress() {
     // Albums without a reading first, then by reading: 伊藤 (ｲﾄｳ) near the end.
     QVERIFY(pages.first().contains(u"追加0"_s));
     QVERIFY(pages.last().contains(u"静かな森"_s));
+}
+
+// The print path with the range a print dialog hands over, on a printer that
+// writes PDF so that the pages can be read back.
+void TestWindow::printsThePagesAsked() {
+    ReportWindow window(m_database);
+    QVERIFY(window.openDatabase());
+    const QString file = m_dir.filePath(u"printed.pdf"_s);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    QVERIFY(printReport(*window.report(), m_database, printer).ok);
+    const QStringList pages = fixture::pdfPages(file);
+    QCOMPARE(pages.size(), 2);
+    QVERIFY(pages[0].contains(u"2 / 5"_s) || pages[0].contains(u"2/5"_s));
+    QVERIFY(pages[1].contains(u"3 / 5"_s) || pages[1].contains(u"3/5"_s));
 }
 
 void TestWindow::unreadableDatabaseShowsOnlyAMessage() {
