@@ -65,8 +65,9 @@ struct Run {
 };
 
 // The real program, as a script runs it.
-inline Run kumorin(const QStringList &arguments) {
+inline Run kumorin(const QStringList &arguments, const QString &directory = QDir::tempPath()) {
     QProcess process;
+    process.setWorkingDirectory(directory);
     process.start(QStringLiteral(KUMORIN_TEST_PROGRAM), arguments);
     Run run;
     if (!process.waitForFinished(120000)) {

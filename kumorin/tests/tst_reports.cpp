@@ -336,8 +336,9 @@ void TestReports::commandLineMistakes_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");
     QTest::newRow("help") << QStringList{u"--help"_s} << 0 << u"--report <NAME>"_s;
-    QTest::newRow("unknown report") << QStringList{u"--report"_s, u"list"_s, u"--pdf"_s, u"x"_s}
-                                    << 2 << u"レポート名「list」はありません。"_s;
+    QTest::newRow("unknown report")
+        << QStringList{u"--report"_s, u"list"_s, u"--pdf"_s, u"never.pdf"_s} << 2
+        << u"レポート名「list」はありません。"_s;
     QTest::newRow("no output") << QStringList{u"--report"_s, u"collection"_s} << 2
                                << u"--pdf か --csv"_s;
     QTest::newRow("bad sort") << QStringList{u"--report"_s, u"collection"_s, u"--sort"_s,
@@ -355,8 +356,10 @@ void TestReports::commandLineMistakes() {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
-    const fixture::Run run = fixture::kumorin(arguments);
+    // Run in the temporary folder: a mistake must write nothing there.
+    const fixture::Run run = fixture::kumorin(arguments, m_dir.path());
     QCOMPARE(run.exitCode, exitCode);
+    QVERIFY(!QFile::exists(path(u"never.pdf"_s)));
     QVERIFY2((run.out + run.err).contains(output), qPrintable(run.out + run.err));
 }
 
