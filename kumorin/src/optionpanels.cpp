@@ -132,7 +132,7 @@ RankingPanel::RankingPanel(QWidget *parent)
     auto *form = formOf(this);
     m_period = new QComboBox(this);
     m_period->setObjectName(u"period"_s);
-    m_period->addItem(u"総合"_s);
+    m_period->addItem(u"総合"_s, u"総合"_s);
     m_top = new QComboBox(this);
     m_top->setObjectName(u"top"_s);
     m_top->addItems({u"10"_s, u"100"_s, u"1000"_s});
@@ -143,16 +143,17 @@ RankingPanel::RankingPanel(QWidget *parent)
 }
 
 void RankingPanel::fill(ReportOptions &options) const {
-    options.period = m_period->currentText();
+    options.period = m_period->currentData().toString();
     options.top = m_top->currentText().toInt();
 }
 
 void RankingPanel::offerValues(Snapshot &db) {
     const QSignalBlocker quiet(m_period);
-    const QString chosen = m_period->currentText();
+    const QString chosen = m_period->currentData().toString();
     m_period->clear();
-    m_period->addItems(rankingPeriods(db));
-    m_period->setCurrentIndex(qMax(0, m_period->findText(chosen)));
+    for (const QString &key : rankingPeriods(db))
+        m_period->addItem(periodTitle(key), key);
+    m_period->setCurrentIndex(qMax(0, m_period->findData(chosen)));
 }
 
 HistoryPanel::HistoryPanel(QWidget *parent)

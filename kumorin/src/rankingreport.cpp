@@ -46,8 +46,8 @@ void RankingReport::layout(Snapshot &db) {
 
 void RankingReport::paintPage(Snapshot &db, QPainter &painter, int page) {
     paintHeader(painter, page,
-                u"期間：「"_s + m_options.period + u"」　上位 "_s + grouped(m_options.top) +
-                    u"（"_s + grouped(m_places) + u" 枚）"_s);
+                u"期間："_s + periodTitle(m_options.period) + u"　上位 "_s +
+                    grouped(m_options.top) + u"（"_s + grouped(m_places) + u" 枚）"_s);
     const PageTable table = rankingTable(m_format.body());
     qreal top = table.paintHeading(painter, m_format.body().top());
     const qint64 first = qint64(page) * m_rowsPerPage;

@@ -97,6 +97,22 @@ QString periodKeyOfYear(int year) {
     return QString::number(year).mid(1);
 }
 
+int yearOfPeriodKey(const QString &key, int thisYear) {
+    bool number = false;
+    const int digits = key.toInt(&number);
+    if (!number || key.size() != 3 || digits < 0)
+        return 0;
+    int year = thisYear / 1000 * 1000 + digits;
+    if (year > thisYear)
+        year -= 1000;
+    return year;
+}
+
+QString periodTitle(const QString &key) {
+    const int year = yearOfPeriodKey(key, QDate::currentDate().year());
+    return year > 0 ? u"%1年（%2）"_s.arg(year).arg(key) : key;
+}
+
 QString selectionWhere(const AlbumSelection &selection) {
     switch (selection.filter) {
     case AlbumSelection::Filter::All:

@@ -50,6 +50,11 @@ QString filterTitle(AlbumSelection::Filter filter);
 // The period key of a year as NOTAKO stores it in 日付ID: the year without its
 // first digit ("997" for 1997, "000" for 2000).
 QString periodKeyOfYear(int year);
+// The year a period key most likely stands for: the latest year up to this
+// one whose key it is ("024" → 2024, "997" → 1997); 0 for "総合" and the like.
+int yearOfPeriodKey(const QString &key, int thisYear);
+// "2024年（024）", or the key itself when it names no year.
+QString periodTitle(const QString &key);
 
 // The selection's WHERE and ORDER BY clauses over 音楽コレクション; the value,
 // when there is one, is the statement's one parameter.

@@ -91,11 +91,11 @@ void TestReports::pdfShowsTheRightRowsInOrder_data() {
     // totals in album order.
     QTest::newRow("ranking overall")
         << QStringList{u"--report"_s, u"ranking"_s, u"--top"_s, u"100"_s}
-        << QStringList{u"9"_s, u"7"_s, t3, t1, t2, t5} << QStringList{};
+        << QStringList{u"期間：総合"_s, u"9"_s, u"7"_s, t3, t1, t2, t5} << QStringList{};
     // A year: album 5's larger row of the period counts, once.
     QTest::newRow("ranking of a year")
         << QStringList{u"--report"_s, u"ranking"_s, u"--year"_s, u"2024"_s}
-        << QStringList{t5, t3, t1} << QStringList{t2, u"期間：「総合」"_s};
+        << QStringList{u"期間：2024年（024）"_s, t5, t3, t1} << QStringList{t2, u"総合"_s};
     QTest::newRow("history") << QStringList{u"--report"_s,   u"history"_s, u"--from"_s,
                                             u"2024-01-01"_s, u"--to"_s,    u"2024-12-31"_s}
                              << QStringList{u"2024年1月2日"_s,  t3, u"初詣の帰り"_s, t1,

@@ -54,6 +54,7 @@ private slots:
     void eachReportShowsItsPages_data();
     void eachReportShowsItsPages();
     void optionsRebuildThePages();
+    void rankingOffersThePeriodsByYear();
     void previewTurnsPages();
     void pdfStopsHalfWay_data();
     void pdfStopsHalfWay();
@@ -136,6 +137,20 @@ void TestWindow::optionsRebuildThePages() {
     child<QComboBox>(&window, u"orientation"_s)->setCurrentIndex(1);
     QVERIFY(window.report()->options().landscape);
     QVERIFY(window.report()->pageCount() > 5);
+}
+
+void TestWindow::rankingOffersThePeriodsByYear() {
+    ReportWindow window(m_database);
+    QVERIFY(window.openDatabase());
+    child<QListWidget>(&window, u"reports"_s)->setCurrentRow(int(ReportKind::Ranking));
+    auto *period = child<QComboBox>(&window, u"period"_s);
+    QStringList offered;
+    for (int i = 0; i < period->count(); ++i)
+        offered << period->itemText(i);
+    QCOMPARE(offered,
+             (QStringList{u"総合"_s, u"2025年（025）"_s, u"2024年（024）"_s, u"2023年（023）"_s}));
+    period->setCurrentIndex(2);
+    QTRY_COMPARE(window.report()->options().period, u"024"_s);
 }
 
 void TestWindow::previewTurnsPages() {
