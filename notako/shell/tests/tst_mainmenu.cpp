@@ -17,9 +17,14 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+
+#ifdef Q_OS_LINUX
+#include <signal.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -82,15 +87,21 @@ public:
 };
 
 #ifdef Q_OS_LINUX
-// The working directory of a running copy of program, or empty text.
-QString runningFrom(const QString &program) {
+struct RunningCopy {
+    pid_t pid;
+    QString directory; // its working directory
+};
+
+// The running copies of program.
+QList<RunningCopy> runningCopies(const QString &program) {
     const QString wanted = QFileInfo(program).canonicalFilePath();
+    QList<RunningCopy> copies;
     for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
         const QString proc = u"/proc/"_s + pid;
         if (QFileInfo(proc + u"/exe"_s).symLinkTarget() == wanted)
-            return QFileInfo(proc + u"/cwd"_s).symLinkTarget();
+            copies.append({pid_t(pid.toInt()), QFileInfo(proc + u"/cwd"_s).symLinkTarget()});
     }
-    return {};
+    return copies;
 }
 #endif
 
@@ -320,6 +331,13 @@ private slots:
         const QString program = app.filePath(u"KUMORIN.exe"_s);
         QVERIFY(QFile::copy(QStringLiteral(TEST_KUMORIN_PATH), program));
         const ProbedStart probed;
+#ifdef Q_OS_LINUX
+        // Should the probe fail, the copies this test started are ended here.
+        const auto endLeftovers = qScopeGuard([&] {
+            for (const RunningCopy &copy : runningCopies(program))
+                ::kill(copy.pid, SIGTERM);
+        });
+#endif
         Form *menu = FormManager::instance().show(u"CD_MAIN"_s);
         MessageBox::ScriptedAnswerer answerer;
         for (int press = 1; press <= 2; ++press) {
@@ -328,9 +346,9 @@ private slots:
             QTest::mouseClick(child<QPushButton>(menu, u"Command6"_s), Qt::LeftButton);
 #ifdef Q_OS_LINUX
             // Started in AppDir.
-            QString directory;
-            QTRY_VERIFY_WITH_TIMEOUT(!(directory = runningFrom(program)).isEmpty(), 30000);
-            QCOMPARE(QFileInfo(directory).canonicalFilePath(),
+            QList<RunningCopy> copies;
+            QTRY_VERIFY_WITH_TIMEOUT(!(copies = runningCopies(program)).isEmpty(), 30000);
+            QCOMPARE(QFileInfo(copies.constLast().directory).canonicalFilePath(),
                      QFileInfo(app.path()).canonicalFilePath());
 #endif
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(report).size() > 0, 30000);
