@@ -1,4 +1,4 @@
-# Run by `cmake --install`: writes the three desktop entries with the full
+# Run by `cmake --install`: writes the desktop entries with the full
 # paths of this installation. Expects SUITE_INSTALL_BIN and SUITE_DESKTOP_SOURCE.
 
 # A string value of a desktop entry: backslashes escaped.
@@ -21,7 +21,8 @@ set(icons "${prefix}/share/icons/hicolor")
 set(entries
     notako NOTAKO "${icons}/256x256/apps/notako.png"
     tobiran TOBIRAN "${icons}/scalable/apps/tobiran.svg"
-    miharico MIHARICO "${icons}/scalable/apps/miharico.svg")
+    miharico MIHARICO "${icons}/scalable/apps/miharico.svg"
+    kumorin KUMORIN.exe "${icons}/scalable/apps/kumorin.svg")
 while(entries)
     list(POP_FRONT entries name program icon)
     set(path "${prefix}/${SUITE_INSTALL_BIN}/${program}")

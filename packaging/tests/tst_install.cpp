@@ -59,6 +59,7 @@ private slots:
     void desktopEntries();
     void secondInstallKeepsTheDatabase();
     void installedNotakoStartsToItsMainMenu();
+    void installedReportProgramOpensTheDatabaseBesideIt();
 
 private:
     Run install() const {
@@ -68,6 +69,9 @@ private:
     // Where the README's per-user install puts it, under a home of the test's own.
     QString home() const { return m_dir.filePath(u"home"_s); }
     QString prefix() const { return home() + u"/.local/opt/notako"_s; }
+    // Starts an installed program with the probe style: its exit code, and
+    // the windows it showed as the probe wrote them down.
+    Run probedStart(const QString &program) const;
     QString bin(const QString &name) const { return prefix() + u"/bin/"_s + name; }
 
     QTemporaryDir m_dir;
@@ -80,7 +84,8 @@ void TestInstall::initTestCase() {
 }
 
 void TestInstall::programsAndFilesSideBySide() {
-    for (const QString &program : {u"NOTAKO"_s, u"TOBIRAN"_s, u"MIHARICO"_s, u"notako-csv"_s})
+    for (const QString &program :
+         {u"NOTAKO"_s, u"TOBIRAN"_s, u"MIHARICO"_s, u"KUMORIN.exe"_s, u"notako-csv"_s})
         QVERIFY2(QFileInfo(bin(program)).isExecutable(), qPrintable(program));
     QVERIFY(QFileInfo(bin(u"NOTAKO.HLP"_s)).size() > 0);
     QFile database(bin(u"ONBAKO.mdb"_s));
@@ -127,6 +132,7 @@ void TestInstall::desktopEntries_data() {
     QTest::newRow("NOTAKO") << u"notako"_s << u"NOTAKO"_s << u"ノタコ"_s;
     QTest::newRow("TOBIRAN") << u"tobiran"_s << u"TOBIRAN"_s << u"トビラン"_s;
     QTest::newRow("MIHARICO") << u"miharico"_s << u"MIHARICO"_s << u"ミハリコ"_s;
+    QTest::newRow("KUMORIN") << u"kumorin"_s << u"KUMORIN.exe"_s << u"ソラミクレポート"_s;
 }
 
 void TestInstall::desktopEntries() {
@@ -167,29 +173,44 @@ void TestInstall::secondInstallKeepsTheDatabase() {
     QCOMPARE(after.readAll(), before);
 }
 
-void TestInstall::installedNotakoStartsToItsMainMenu() {
-    // A database of its own: the previous case left a damaged one behind.
-    QFile::remove(bin(u"ONBAKO.mdb"_s));
-    QVERIFY(install().exitCode == 0);
-    const QString report = m_dir.filePath(u"windows.txt"_s);
+Run TestInstall::probedStart(const QString &program) const {
+    const QString report = m_dir.filePath(program + u"-windows.txt"_s);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     environment.insert(u"QT_PLUGIN_PATH"_s, QStringLiteral(SUITE_PROBE_PLUGIN_PATH));
     environment.insert(u"QT_STYLE_OVERRIDE"_s, u"notakoprobe"_s);
     environment.insert(u"NOTAKO_PROBE_REPORT"_s, report);
-    // Started from elsewhere: NOTAKO finds its files beside its executable.
-    QProcess notako;
-    notako.setProcessEnvironment(environment);
-    notako.setWorkingDirectory(QDir::tempPath());
-    notako.setProcessChannelMode(QProcess::MergedChannels);
-    notako.start(bin(u"NOTAKO"_s), {});
-    QVERIFY(notako.waitForFinished(60000));
-    QCOMPARE(notako.exitCode(), 0);
-
+    // Started from elsewhere: the programs find their files beside their executable.
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QDir::tempPath());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(bin(program), {});
+    Run result;
+    if (!process.waitForFinished(60000))
+        return result;
+    result.exitCode = process.exitCode();
     QFile windows(report);
-    QVERIFY2(windows.open(QIODevice::ReadOnly), "the probe did not report: was it loaded?");
-    QCOMPARE(QString::fromUtf8(windows.readAll()), u"CD_MAIN\tCD_MAIN\tノタコ\n"_s);
+    result.output = windows.open(QIODevice::ReadOnly) ? QString::fromUtf8(windows.readAll())
+                                                      : u"the probe did not report"_s;
+    return result;
+}
+
+void TestInstall::installedNotakoStartsToItsMainMenu() {
+    // A database of its own: the previous case left a damaged one behind.
+    QFile::remove(bin(u"ONBAKO.mdb"_s));
+    QVERIFY(install().exitCode == 0);
+    const Run notako = probedStart(u"NOTAKO"_s);
+    QCOMPARE(notako.exitCode, 0);
+    QCOMPARE(notako.output, u"CD_MAIN\tCD_MAIN\tノタコ\n"_s);
     QVERIFY(QFileInfo(bin(u"Back Up/ONBAKO.mdb"_s)).size() > 0);
+}
+
+void TestInstall::installedReportProgramOpensTheDatabaseBesideIt() {
+    const Run kumorin = probedStart(u"KUMORIN.exe"_s);
+    QCOMPARE(kumorin.exitCode, 0);
+    // Its window, not the message of a database it could not find.
+    QCOMPARE(kumorin.output, u"kumorin::ReportWindow\tReportWindow\tソラミクレポート\n"_s);
 }
 
 QTEST_GUILESS_MAIN(TestInstall)

@@ -12,13 +12,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+
+#ifdef Q_OS_LINUX
+#include <signal.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -65,9 +71,39 @@ bool near(const QRect &actual, const QRect &twips) {
            close(actual.width(), twips.width()) && close(actual.height(), twips.height());
 }
 
-QStringList markers(const QString &dir) {
-    return QDir(dir).entryList({u"started-*.txt"_s}, QDir::Files);
+// While it lives, the report programs started from here load the probe style
+// of the install test (QT_STYLE_OVERRIDE and QT_PLUGIN_PATH are inherited).
+class ProbedStart {
+public:
+    ProbedStart() {
+        qputenv("QT_PLUGIN_PATH", QByteArray(TEST_PROBE_PLUGIN_PATH));
+        qputenv("QT_STYLE_OVERRIDE", "notakoprobe");
+    }
+    ~ProbedStart() {
+        qunsetenv("QT_PLUGIN_PATH");
+        qunsetenv("QT_STYLE_OVERRIDE");
+        qunsetenv("NOTAKO_PROBE_REPORT");
+    }
+};
+
+#ifdef Q_OS_LINUX
+struct RunningCopy {
+    pid_t pid;
+    QString directory; // its working directory
+};
+
+// The running copies of program.
+QList<RunningCopy> runningCopies(const QString &program) {
+    const QString wanted = QFileInfo(program).canonicalFilePath();
+    QList<RunningCopy> copies;
+    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        const QString proc = u"/proc/"_s + pid;
+        if (QFileInfo(proc + u"/exe"_s).symLinkTarget() == wanted)
+            copies.append({pid_t(pid.toInt()), QFileInfo(proc + u"/cwd"_s).symLinkTarget()});
+    }
+    return copies;
 }
+#endif
 
 } // namespace
 
@@ -285,22 +321,43 @@ private slots:
     }
 
     void reportProgramStartsOnEachPress() {
+        // The real report program, copied beside NOTAKO as an install puts
+        // it. A probe style loaded into it writes down the windows it shows
+        // and ends it: its window on the database beside it proves that it
+        // started as itself, without arguments (with any it would write a
+        // report and show nothing).
         TestAppDir app;
         QVERIFY(app.isValid());
-        QVERIFY(QFile::copy(QStringLiteral(TEST_KUMORIN_PATH), app.filePath(u"KUMORIN.exe"_s)));
+        const QString program = app.filePath(u"KUMORIN.exe"_s);
+        QVERIFY(QFile::copy(QStringLiteral(TEST_KUMORIN_PATH), program));
+        const ProbedStart probed;
+#ifdef Q_OS_LINUX
+        // Should the probe fail, the copies this test started are ended here.
+        const auto endLeftovers = qScopeGuard([&] {
+            for (const RunningCopy &copy : runningCopies(program))
+                ::kill(copy.pid, SIGTERM);
+        });
+#endif
         Form *menu = FormManager::instance().show(u"CD_MAIN"_s);
         MessageBox::ScriptedAnswerer answerer;
-        QTest::mouseClick(child<QPushButton>(menu, u"Command6"_s), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(markers(app.path()).size(), 1, 30000);
-        QTest::mouseClick(child<QPushButton>(menu, u"Command6"_s), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(markers(app.path()).size(), 2, 30000);
-        QVERIFY(answerer.shown().isEmpty());
-        // Started in AppDir (the markers lie there) with no arguments.
-        for (const QString &marker : markers(app.path())) {
-            QFile file(app.filePath(marker));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), QByteArray("0"));
+        for (int press = 1; press <= 2; ++press) {
+            const QString report = app.filePath(u"windows-%1.txt"_s.arg(press));
+            qputenv("NOTAKO_PROBE_REPORT", report.toLocal8Bit());
+            QTest::mouseClick(child<QPushButton>(menu, u"Command6"_s), Qt::LeftButton);
+#ifdef Q_OS_LINUX
+            // Started in AppDir.
+            QList<RunningCopy> copies;
+            QTRY_VERIFY_WITH_TIMEOUT(!(copies = runningCopies(program)).isEmpty(), 30000);
+            QCOMPARE(QFileInfo(copies.constLast().directory).canonicalFilePath(),
+                     QFileInfo(app.path()).canonicalFilePath());
+#endif
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(report).size() > 0, 30000);
+            QFile windows(report);
+            QVERIFY(windows.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(windows.readAll()),
+                     u"kumorin::ReportWindow\tReportWindow\tソラミクレポート\n"_s);
         }
+        QVERIFY(answerer.shown().isEmpty());
     }
 
     void reportProgramThatCannotStart() {
