@@ -184,12 +184,12 @@ void ControlsTest::rowsReadAfterAnAppendStandBeforeIt() {
     QAbstractItemModelTester tester(grid.sourceModel(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(source->appendBlankRow());
-    QCOMPARE(grid.currentIndex().row(), source->currentRow());
-    QCOMPARE(grid.currentIndex().data().toString(), u"606"_s);
+    QCOMPARE(grid.currentCell().row(), source->currentRow());
+    QCOMPARE(grid.currentCell().data().toString(), u"606"_s);
     while (grid.sourceModel()->canFetchMore({}))
         grid.sourceModel()->fetchMore({});
     QCOMPARE(grid.sourceModel()->rowCount(), 606);
-    QCOMPARE(grid.currentIndex().row(), 605);
+    QCOMPARE(grid.currentCell().row(), 605);
     QCOMPARE(source->currentRow(), 605);
     for (int row : {0, 255, 256, 604, 605})
         QCOMPARE(grid.sourceModel()->index(row, 0).data().toString(), QString::number(row + 1));
