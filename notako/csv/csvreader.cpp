@@ -48,7 +48,7 @@ CsvReader::CsvReader() {
     csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI | CSV_EMPTY_IS_NULL);
     csv_set_space_func(&m_parser, noSpace);
     csv_set_realloc_func(&m_parser, cappedRealloc);
-    csv_set_blk_size(&m_parser, 64 * 1024);
+    csv_set_blk_size(&m_parser, PieceBytes); // the field buffer grows a piece at a time
 }
 
 CsvReader::~CsvReader() {

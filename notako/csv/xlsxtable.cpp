@@ -42,10 +42,9 @@ XlsxTable::XlsxTable(const QString &path, const QString &sheet, const QStringLis
     , m_scratch(QFile::encodeName(scratchFolder)) {}
 
 XlsxTable::~XlsxTable() {
-    if (m_workbook) {
-        workbook_close(m_workbook);
-        QFile::remove(m_path); // never left half written
-    }
+    // A workbook given up on is dropped unwritten.
+    if (m_workbook)
+        lxw_workbook_free(m_workbook);
 }
 
 bool XlsxTable::fail(const QString &why) {

@@ -102,8 +102,8 @@ std::shared_ptr<Connection> Connection::open(const QString &path, Status *status
         return nullptr;
     }
     std::shared_ptr<Connection> connection(new Connection(handle, key));
-    // A read-only file or folder keeps its journal as it is; writes then say why they fail.
     connection->m_keepsJournal = journal == Journal::AsItIs;
+    // A read-only file or folder keeps its journal as it is; writes then say why they fail.
     sqlite3_stmt *mode = nullptr;
     const char *setMode =
         connection->m_keepsJournal ? "PRAGMA journal_mode" : "PRAGMA journal_mode=WAL";

@@ -39,15 +39,3 @@ void Controls::name(QWidget *control, const QString &name) {
         combo->view()->setAccessibleName(name);
     }
 }
-
-void Controls::setTabOrder(QWidget *form, const QStringList &names) {
-    QWidget *previous = nullptr;
-    for (const QString &name : names) {
-        auto *control = form->findChild<QWidget *>(name);
-        Q_ASSERT_X(control, "Controls::setTabOrder", qPrintable(name));
-        if (previous && control)
-            QWidget::setTabOrder(previous, control);
-        if (control)
-            previous = control;
-    }
-}

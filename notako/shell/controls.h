@@ -20,8 +20,4 @@ QLabel *addLabel(QWidget *form, const QString &name, const QString &caption, int
 void nameAfter(QLabel *label, QWidget *control);
 void name(QWidget *control, const QString &name);
 
-// Chains the focus through the form's controls of these names, in this order;
-// the focus goes round from the last to the first.
-void setTabOrder(QWidget *form, const QStringList &names);
-
 } // namespace Controls

@@ -20,14 +20,16 @@ QSize ownFrameExtra(const QWidget *form) {
 
 // The frame a window has, or, until the window manager has framed it (an X11
 // window manager does so a moment after the window is shown), the frame of a
-// window already on the screen: the window manager frames them alike.
+// form already on the screen: the window manager frames them alike (a window
+// that can be resized, such as the help window, may have a wider frame).
 QSize frameExtra(const QWidget *form) {
     const QSize own = ownFrameExtra(form);
     if (!own.isNull())
         return own;
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (const QWidget *window : windows) {
-        if (window != form && window->isVisible() && !window->isMinimized()) {
+        const bool fixed = window->minimumSize() == window->maximumSize();
+        if (window != form && fixed && window->isVisible() && !window->isMinimized()) {
             const QSize extra = ownFrameExtra(window);
             if (!extra.isNull())
                 return extra;

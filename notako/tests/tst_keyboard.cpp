@@ -53,10 +53,12 @@ private slots:
     void tabGoesRoundInTheDesignedOrder_data() {
         QTest::addColumn<QString>("form");
         QTest::addColumn<QStringList>("order");
+        QTest::addColumn<QString>("pressed"); // a button pressed first, if any
         QTest::newRow("CD_MAIN") << u"CD_MAIN"_s
                                  << QStringList{u"Command1"_s, u"Command2"_s, u"Command4"_s,
-                                                u"Command3"_s, u"Command6"_s, u"Command5"_s};
-        QTest::newRow("CD_VERSION") << u"CD_VERSION"_s << QStringList{u"Command1"_s};
+                                                u"Command3"_s, u"Command6"_s, u"Command5"_s}
+                                 << QString();
+        QTest::newRow("CD_VERSION") << u"CD_VERSION"_s << QStringList{u"Command1"_s} << QString();
         QTest::newRow("CD_WRITE") << u"CD_WRITE"_s
                                   << QStringList{u"Text1"_s,      u"DBCombo1"_s,   u"DBCombo2"_s,
                                                  u"DBCombo3"_s,   u"DBCombo4"_s,   u"Text2"_s,
@@ -65,45 +67,59 @@ private slots:
                                                  u"Text6"_s,      u"SSCommand1"_s, u"SSCommand2"_s,
                                                  u"SSCommand3"_s, u"SSCommand4"_s, u"SSCommand8"_s,
                                                  u"SSCommand9"_s, u"SSCommand5"_s, u"SSCommand6"_s,
-                                                 u"SSCommand7"_s};
+                                                 u"SSCommand7"_s}
+                                  << QString();
         QTest::newRow("CD_KYOKU") << u"CD_KYOKU"_s
                                   << QStringList{u"DBGrid1"_s,  u"Command4"_s, u"Command5"_s,
-                                                 u"Command2"_s, u"Command1"_s, u"Command3"_s};
+                                                 u"Command2"_s, u"Command1"_s, u"Command3"_s}
+                                  << QString();
         QTest::newRow("CD_TOURO") << u"CD_TOURO"_s
                                   << QStringList{u"DBCombo1"_s, u"DBCombo4"_s, u"DBCombo2"_s,
                                                  u"DBCombo3"_s, u"DBGrid1"_s,  u"Command8"_s,
                                                  u"Command2"_s, u"Command6"_s, u"DBGrid2"_s,
                                                  u"Command4"_s, u"Command5"_s, u"Command1"_s,
-                                                 u"Command3"_s};
+                                                 u"Command3"_s}
+                                  << QString();
         QTest::newRow("CD_PRINT") << u"CD_PRINT"_s
                                   << array(u"Text1"_s, 12) +
                                          QStringList{u"Command1"_s, u"Command2"_s, u"Command4"_s,
-                                                     u"Command5"_s, u"Command3"_s};
+                                                     u"Command5"_s, u"Command3"_s}
+                                  << QString();
         QTest::newRow("CD_PRKYO") << u"CD_PRKYO"_s
-                                  << QStringList{u"DBGrid1"_s, u"Command2"_s, u"Command1"_s};
+                                  << QStringList{u"DBGrid1"_s, u"Command2"_s, u"Command1"_s}
+                                  << QString();
         QTest::newRow("CD_PRDAY") << u"CD_PRDAY"_s
-                                  << QStringList{u"DBGrid1"_s, u"Command2"_s, u"Command1"_s};
+                                  << QStringList{u"DBGrid1"_s, u"Command2"_s, u"Command1"_s}
+                                  << QString();
         QTest::newRow("CD_SAKYO") << u"CD_SAKYO"_s
                                   << QStringList{u"DBCombo1"_s, u"DBGrid1"_s,  u"Command2"_s,
                                                  u"DBGrid2"_s,  u"Command4"_s, u"Command1"_s,
-                                                 u"Command3"_s};
+                                                 u"Command3"_s}
+                                  << QString();
         // No designed order: reading order, top to bottom and left to right.
         QTest::newRow("CD_CICYO") << u"CD_CICYO"_s
                                   << QStringList{u"DBGrid1"_s,  u"Command5"_s, u"Text1"_s,
                                                  u"Command1"_s, u"Command6"_s, u"Command3"_s,
-                                                 u"Command2"_s};
+                                                 u"Command2"_s}
+                                  << QString();
         QStringList ranking = {u"DBCombo1"_s, u"Command4"_s, u"Command7"_s, u"Command6"_s,
                                u"Command5"_s};
         for (int k = 0; k < 10; ++k)
             ranking << u"Text1(%1)"_s.arg(k) << u"Text5(%1)"_s.arg(k) << u"Text2(%1)"_s.arg(k);
-        QTest::newRow("CD_RUNKI") << u"CD_RUNKI"_s << ranking;
+        QTest::newRow("CD_RUNKI") << u"CD_RUNKI"_s << ranking << QString();
+        // With the best-1000 list shown over the rank rows.
+        QTest::newRow("CD_RUNKI best 1000")
+            << u"CD_RUNKI"_s << ranking.mid(0, 5) + QStringList{u"DBGrid2"_s} << u"Command7"_s;
     }
 
     void tabGoesRoundInTheDesignedOrder() {
         QFETCH(QString, form);
         QFETCH(QStringList, order);
+        QFETCH(QString, pressed);
         Form *window = m_f->open(form);
         QVERIFY(window);
+        if (!pressed.isEmpty())
+            m_f->click(form, pressed);
         // Every grid stands on its second row, which Tab must not change.
         for (db::BoundGrid *grid : window->findChildren<db::BoundGrid *>()) {
             if (grid->isVisible() && grid->model()->rowCount() > 1)

@@ -190,6 +190,15 @@ void TestCsv::badRowLeavesDatabaseUnchanged() {
     } else {
         QVERIFY2(readAll(database) == before, "a refused import changed the database file");
         QVERIFY(!QFile::exists(database + u"-journal"_s) && !QFile::exists(database + u"-wal"_s));
+        // The same for a file that keeps write-ahead logging, as one NOTAKO left open does.
+        sqlite3 *handle = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(database).constData(), &handle), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(handle);
+        const QByteArray writeAhead = readAll(database);
+        QVERIFY(importFrom(database, folder).startsWith(error.left(error.indexOf(u':'))));
+        QVERIFY2(readAll(database) == writeAhead, "a refused import changed the database file");
     }
 }
 
