@@ -85,10 +85,12 @@ void CD_KYOKU::loadHandler() {
     // With no album on the album form there is nothing to list: the statement
     // would end without a number.
     const QString album = m_album.isEmpty() ? u"NULL"_s : m_album;
+    // The tracks as they were stored: an unordered query would come in the
+    // order of the album's index, which sorts them by track number as text.
     Data1->setRecordSource(
         u"SELECT 収録曲.アルバムID,収録曲.曲順,収録曲.収録曲,収録曲.コメント FROM "
         u"収録曲 WHERE アルバムID = "_s +
-        album);
+        album + u" ORDER BY 収録曲.ID"_s);
     if (db::Status opened = Data1->refresh(); opened.kind() == db::Status::Kind::Busy)
         MessageBox::show(AlbumTexts::notLoaded(opened), MessageBox::ExclamationOk);
     if (m_album.isEmpty())

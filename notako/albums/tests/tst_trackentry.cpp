@@ -30,6 +30,7 @@ private slots:
     void aNewRowIsStoredWithTheAlbumsNumber();
     void tracksStayWithTheirAlbum();
     void trackNumbersAreText();
+    void tracksShowInStoredOrder();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void closingSetsTheFlag_data();
@@ -128,6 +129,21 @@ void TrackEntryTest::trackNumbersAreText() {
     QCOMPARE(m_f->dir->column(u"SELECT 曲順 FROM 収録曲 WHERE アルバムID = 1 ORDER BY 曲順"_s),
              u"1|10|2"_s);
     QCOMPARE(m_f->dir->scalar(u"SELECT DISTINCT typeof(曲順) FROM 収録曲"_s), u"text"_s);
+}
+
+// Opened again, the form lists the tracks as they were typed, not in the
+// order of the album's index (track numbers as text: 1, 10, 2).
+void TrackEntryTest::tracksShowInStoredOrder() {
+    openFor({u"A"_s});
+    for (const QString &number : {u"10"_s, u"2"_s, u"1"_s})
+        typeNewRow({number, u"t"_s + number});
+    FormManager::instance().unload(Tracks);
+    m_f->click(Write, u"Command1"_s);
+    QTRY_VERIFY(FormManager::instance().isLoaded(Tracks));
+    QStringList shown;
+    for (int row = 0; row < grid()->model()->rowCount(); ++row)
+        shown << grid()->model()->index(row, 0).data().toString();
+    QCOMPARE(shown.join(u'|'), u"10|2|1|"_s); // and the new-row line
 }
 
 void TrackEntryTest::deleteAsksFirst_data() {
