@@ -56,6 +56,8 @@ private slots:
     void theLastRowIsTheLastOfTheResult_data();
     void theLastRowIsTheLastOfTheResult();
     void aWriteReleasesAListsSnapshot();
+    void valuesFollowTheirRowsPastTheCache_data();
+    void valuesFollowTheirRowsPastTheCache();
     void failuresAreValues_data();
     void failuresAreValues();
     void lockedDatabaseIsBusy();
@@ -479,6 +481,35 @@ void DataSourceTest::aWriteReleasesAListsSnapshot() {
     QCOMPARE(list->valueAt(0, 1).value().toString(), u"t1000"_s);
     QVERIFY(list->moveLast());
     QCOMPARE(fieldText(*list, u"アルバムID"_s), u"1"_s);
+}
+
+void DataSourceTest::valuesFollowTheirRowsPastTheCache_data() {
+    QTest::addColumn<QString>("recordSource");
+    QTest::newRow("table") << Albums;
+    QTest::newRow("select") << u"SELECT * FROM 音楽コレクション WHERE アルバムID > 0"_s;
+}
+
+// More rows read than the values kept, then a row deleted and one appended:
+// every row shows its own values, kept or read again.
+void DataSourceTest::valuesFollowTheirRowsPastTheCache() {
+    QFETCH(QString, recordSource);
+    m_dir->exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                "INSERT INTO 音楽コレクション (タイトル) SELECT 't' || i FROM n"_s);
+    auto source = openSource(*m_dir, recordSource);
+    source->fetchAll();
+    for (int row = 0; row < source->rowCount(); ++row)
+        QCOMPARE(source->valueAt(row, 1).value().toString(), u"t%1"_s.arg(row + 1));
+    QVERIFY(source->moveTo(10));
+    QVERIFY(source->remove());
+    QVERIFY(source->appendBlankRow());
+    QVERIFY(source->setField(u"タイトル"_s, u"new"_s));
+    QVERIFY(source->update());
+    QCOMPARE(source->rowCount(), 1500);
+    for (int row : {0, 9, 10, 1000, 1498})
+        QCOMPARE(source->valueAt(row, 1).value().toString(),
+                 u"t%1"_s.arg(row < 10 ? row + 1 : row + 2));
+    QCOMPARE(source->valueAt(1499, 1).value().toString(), u"new"_s);
+    QCOMPARE(source->currentRow(), 1499);
 }
 
 QTEST_MAIN(DataSourceTest)
