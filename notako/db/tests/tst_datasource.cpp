@@ -25,6 +25,17 @@ void addAlbums(const TestAppDir &dir, const QStringList &titles) {
         dir.exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('%1')"_s.arg(title));
 }
 
+// Albums 1 to count titled t0001, t0002, ...: their title order is their key order.
+void addNumberedAlbums(const TestAppDir &dir, int count) {
+    dir.exec(
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO 音楽コレクション (タイトル) SELECT printf('t%04d', i) FROM n"_s.arg(count));
+}
+
+QString numberedTitle(int album) {
+    return u"t"_s + QString::number(album).rightJustified(4, u'0');
+}
+
 } // namespace
 
 class DataSourceTest : public QObject {
@@ -432,8 +443,7 @@ void DataSourceTest::theLastRowIsTheLastOfTheResult_data() {
 // appended through the source is a row of it at once, where the cursor is.
 void DataSourceTest::theLastRowIsTheLastOfTheResult() {
     QFETCH(QString, recordSource);
-    m_dir->exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-                "INSERT INTO 音楽コレクション (タイトル) SELECT printf('t%04d', i) FROM n"_s);
+    addNumberedAlbums(*m_dir, 1000);
     auto source = openSource(*m_dir, recordSource);
     QVERIFY(source->canFetchMore());
     QVERIFY(source->moveLast());
@@ -457,8 +467,7 @@ void DataSourceTest::theLastRowIsTheLastOfTheResult() {
 // A long list left open lets the log restart after the program's next write:
 // the rest of its keys is read then, from the state at its refresh.
 void DataSourceTest::aWriteReleasesAListsSnapshot() {
-    m_dir->exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-                "INSERT INTO 音楽コレクション (タイトル) SELECT printf('t%04d', i) FROM n"_s);
+    addNumberedAlbums(*m_dir, 1000);
     auto list = openSource(*m_dir, u"SELECT * FROM 音楽コレクション ORDER BY タイトル DESC"_s);
     QVERIFY(list->canFetchMore());
     m_dir->exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('zzz')"_s); // another program
@@ -484,21 +493,18 @@ void DataSourceTest::aWriteReleasesAListsSnapshot() {
 }
 
 void DataSourceTest::valuesFollowTheirRowsPastTheCache_data() {
-    QTest::addColumn<QString>("recordSource");
-    QTest::newRow("table") << Albums;
-    QTest::newRow("select") << u"SELECT * FROM 音楽コレクション WHERE アルバムID > 0"_s;
+    theLastRowIsTheLastOfTheResult_data();
 }
 
 // More rows read than the values kept, then a row deleted and one appended:
 // every row shows its own values, kept or read again.
 void DataSourceTest::valuesFollowTheirRowsPastTheCache() {
     QFETCH(QString, recordSource);
-    m_dir->exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
-                "INSERT INTO 音楽コレクション (タイトル) SELECT 't' || i FROM n"_s);
+    addNumberedAlbums(*m_dir, 1500);
     auto source = openSource(*m_dir, recordSource);
     source->fetchAll();
     for (int row = 0; row < source->rowCount(); ++row)
-        QCOMPARE(source->valueAt(row, 1).value().toString(), u"t%1"_s.arg(row + 1));
+        QCOMPARE(source->valueAt(row, 1).value().toString(), numberedTitle(row + 1));
     QVERIFY(source->moveTo(10));
     QVERIFY(source->remove());
     QVERIFY(source->appendBlankRow());
@@ -507,7 +513,7 @@ void DataSourceTest::valuesFollowTheirRowsPastTheCache() {
     QCOMPARE(source->rowCount(), 1500);
     for (int row : {0, 9, 10, 1000, 1498})
         QCOMPARE(source->valueAt(row, 1).value().toString(),
-                 u"t%1"_s.arg(row < 10 ? row + 1 : row + 2));
+                 numberedTitle(row < 10 ? row + 1 : row + 2));
     QCOMPARE(source->valueAt(1499, 1).value().toString(), u"new"_s);
     QCOMPARE(source->currentRow(), 1499);
 }
