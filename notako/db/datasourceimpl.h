@@ -1,6 +1,8 @@
 #pragma once
 
-// The inside of a data source, shared by its two source files.
+// The inside of a data source, shared by its source files: the cursor
+// (datasource.cpp), the writes (datasourceedits.cpp), the result
+// (datasourceresult.cpp) and its members as they are read (datasourcepages.cpp).
 
 #include "connection.h"
 #include "datasource.h"
@@ -161,16 +163,20 @@ struct DataSource::Impl {
     void forgetRolledBack();
     void describeOrigins(const Statement &statement);
     Status prepareRowReaders();
+    Status openStatement(const QString &recordSource);
+
+    // The members as they are read (datasourcepages.cpp), each way of reading
+    // by its own reader.
     Status openTable(const QString &table);
-    // Loads the next keys of a table source; all of them when limit is 0.
+    Status openKeyset(const QString &keyed, const QString &keysOnly);
+    // One-column DISTINCT lists in pages, other read-only results whole.
+    Status openReadOnly(Statement &statement, const QString &sql);
+    Status openSnapshot(Statement &statement);
+    // Reads the next members; all of them when limit is 0.
     Status loadKeys(int limit);
     // Reads the rest of a SELECT's keys at the first write on the connection,
     // so its reader no longer holds the log back (from inside that write).
     void releaseSnapshot();
-    Status openStatement(const QString &recordSource);
-    Status openSnapshot(Statement &statement);
-    Status openReadOnly(Statement &statement, const QString &sql);
-    Status openKeyset(const QString &keyed, const QString &keysOnly);
     // The value as the column stores it: whole numbers for INTEGER columns.
     Result<QVariant> storedValue(int column, const QVariant &value) const;
     void cacheValues(RowRef ref, QList<QVariant> values) const;
@@ -180,7 +186,7 @@ struct DataSource::Impl {
     Status insertBuffer();
     Status updateBuffer(const QVarLengthArray<qint64, 2> &rowids);
 
-    // The cursor and the bound controls (datasource.cpp).
+    // The cursor and the bound controls (datasource.cpp, datasourceedits.cpp).
     // keepChanged: controls the user changed while no row was current keep
     // their values, which then go into the row being added.
     void showCurrent(bool keepChanged = false);

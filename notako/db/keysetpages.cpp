@@ -71,9 +71,14 @@ Status KeysetPages::open(const QString &keyed, const QString &keysOnly,
 
 // Whether the keys alone are found the way the whole rows are, so they come
 // in the same order (a table read whole could be read through a smaller index).
+// Not after a sort of their own: rows that tie could come out in another order
+// once the sort spills, since the keys alone are smaller.
 bool KeysetPages::samePlan(const QByteArray &keysOnly) const {
     sqlite3 *handle = sqlite3_db_handle(m_statement);
     const QStringList whole = planOf(handle, QByteArray(sqlite3_sql(m_statement)));
+    for (const QString &step : whole)
+        if (step.contains(u"TEMP B-TREE"_s))
+            return false;
     return !whole.isEmpty() && whole == planOf(handle, keysOnly);
 }
 

@@ -25,6 +25,17 @@ void addAlbums(const TestAppDir &dir, const QStringList &titles) {
         dir.exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('%1')"_s.arg(title));
 }
 
+// Albums 1 to count titled t0001, t0002, ...: their title order is their key order.
+void addNumberedAlbums(const TestAppDir &dir, int count) {
+    dir.exec(
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO 音楽コレクション (タイトル) SELECT printf('t%04d', i) FROM n"_s.arg(count));
+}
+
+QString numberedTitle(int album) {
+    return u"t"_s + QString::number(album).rightJustified(4, u'0');
+}
+
 } // namespace
 
 class DataSourceTest : public QObject {
@@ -56,6 +67,8 @@ private slots:
     void theLastRowIsTheLastOfTheResult_data();
     void theLastRowIsTheLastOfTheResult();
     void aWriteReleasesAListsSnapshot();
+    void valuesFollowTheirRowsPastTheCache_data();
+    void valuesFollowTheirRowsPastTheCache();
     void failuresAreValues_data();
     void failuresAreValues();
     void lockedDatabaseIsBusy();
@@ -430,8 +443,7 @@ void DataSourceTest::theLastRowIsTheLastOfTheResult_data() {
 // appended through the source is a row of it at once, where the cursor is.
 void DataSourceTest::theLastRowIsTheLastOfTheResult() {
     QFETCH(QString, recordSource);
-    m_dir->exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-                "INSERT INTO 音楽コレクション (タイトル) SELECT printf('t%04d', i) FROM n"_s);
+    addNumberedAlbums(*m_dir, 1000);
     auto source = openSource(*m_dir, recordSource);
     QVERIFY(source->canFetchMore());
     QVERIFY(source->moveLast());
@@ -455,8 +467,7 @@ void DataSourceTest::theLastRowIsTheLastOfTheResult() {
 // A long list left open lets the log restart after the program's next write:
 // the rest of its keys is read then, from the state at its refresh.
 void DataSourceTest::aWriteReleasesAListsSnapshot() {
-    m_dir->exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-                "INSERT INTO 音楽コレクション (タイトル) SELECT printf('t%04d', i) FROM n"_s);
+    addNumberedAlbums(*m_dir, 1000);
     auto list = openSource(*m_dir, u"SELECT * FROM 音楽コレクション ORDER BY タイトル DESC"_s);
     QVERIFY(list->canFetchMore());
     m_dir->exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('zzz')"_s); // another program
@@ -479,6 +490,32 @@ void DataSourceTest::aWriteReleasesAListsSnapshot() {
     QCOMPARE(list->valueAt(0, 1).value().toString(), u"t1000"_s);
     QVERIFY(list->moveLast());
     QCOMPARE(fieldText(*list, u"アルバムID"_s), u"1"_s);
+}
+
+void DataSourceTest::valuesFollowTheirRowsPastTheCache_data() {
+    theLastRowIsTheLastOfTheResult_data();
+}
+
+// More rows read than the values kept, then a row deleted and one appended:
+// every row shows its own values, kept or read again.
+void DataSourceTest::valuesFollowTheirRowsPastTheCache() {
+    QFETCH(QString, recordSource);
+    addNumberedAlbums(*m_dir, 1500);
+    auto source = openSource(*m_dir, recordSource);
+    source->fetchAll();
+    for (int row = 0; row < source->rowCount(); ++row)
+        QCOMPARE(source->valueAt(row, 1).value().toString(), numberedTitle(row + 1));
+    QVERIFY(source->moveTo(10));
+    QVERIFY(source->remove());
+    QVERIFY(source->appendBlankRow());
+    QVERIFY(source->setField(u"タイトル"_s, u"new"_s));
+    QVERIFY(source->update());
+    QCOMPARE(source->rowCount(), 1500);
+    for (int row : {0, 9, 10, 1000, 1498})
+        QCOMPARE(source->valueAt(row, 1).value().toString(),
+                 numberedTitle(row < 10 ? row + 1 : row + 2));
+    QCOMPARE(source->valueAt(1499, 1).value().toString(), u"new"_s);
+    QCOMPARE(source->currentRow(), 1499);
 }
 
 QTEST_MAIN(DataSourceTest)

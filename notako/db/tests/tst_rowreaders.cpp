@@ -203,6 +203,9 @@ void RowReadersTest::theKeysAloneComeInTheSameOrder_data() {
         << u"SELECT タイトル FROM 音楽コレクション ORDER BY タイトル"_s;
     QTest::newRow("by an index")
         << u"SELECT タイトル FROM 音楽コレクション WHERE ジャンル = 'g3'"_s;
+    // Rows that tie in a sort of their own could come in another order.
+    QTest::newRow("sorted by columns without an index")
+        << u"SELECT タイトル FROM 音楽コレクション ORDER BY 備考, 購入日"_s;
     // The keys alone could be read through a smaller index, in its order.
     QTest::newRow("the whole table") << u"SELECT タイトル FROM 音楽コレクション"_s;
 }
