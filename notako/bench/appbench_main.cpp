@@ -142,13 +142,15 @@ QList<double> timeChild(const QStringList &arguments,
     QList<double> ms(marks.size(), -1);
     QByteArray said;
     qsizetype next = 0;
-    while (next < marks.size() && child.waitForReadyRead(60000)) {
+    // The check of a million albums takes minutes without a word.
+    constexpr int QuietMs = 30 * 60 * 1000;
+    while (next < marks.size() && child.waitForReadyRead(QuietMs)) {
         said += child.readAll();
         const double now = double(timer.nsecsElapsed()) / 1e6;
         while (next < marks.size() && said.contains(marks.at(next)))
             ms[next++] = now;
     }
-    child.waitForFinished(60000);
+    child.waitForFinished(QuietMs);
     return ms;
 }
 

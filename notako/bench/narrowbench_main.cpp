@@ -102,6 +102,8 @@ int main(int argc, char **argv) {
     parser.addOption(
         {u"first-after"_s, u"ms between the form shown and the first key"_s, u"ms"_s, u"300"_s});
     parser.addOption({u"fresh"_s, u"build the cache of folded keys from nothing"_s});
+    parser.addOption({u"hold"_s, u"ms to keep the window after the last key (to look at it)"_s,
+                      u"ms"_s, u"0"_s});
     parser.process(app);
     const QString appDir = parser.positionalArguments().value(0);
     const QString formName = parser.value(u"form"_s);
@@ -165,7 +167,19 @@ int main(int argc, char **argv) {
         // A typist's pace, so one key's paint is not folded into the next.
         waitFor([] { return false; }, 150);
     }
+    // What the worker costs when it compares the form's lists with the
+    // database and finds nothing changed, as at every later start.
+    combo->lookupIndex()->waitUntilCurrent();
+    QElapsedTimer pass;
+    pass.start();
+    combo->lookupIndex()->requestUpdate();
+    combo->lookupIndex()->waitUntilCurrent();
+    say(u"update-pass\t%1 ms"_s.arg(double(pass.nsecsElapsed()) / 1e6, 0, 'f', 1));
     say(u"peak-session\t%1 KiB"_s.arg(ProcessMemory::peakKiB()));
+    const int hold = parser.value(u"hold"_s).toInt();
+    QElapsedTimer held;
+    held.start();
+    waitFor([&] { return held.elapsed() >= hold; }, hold + 1000);
     driver.close(formName);
     return 0;
 }

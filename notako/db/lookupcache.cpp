@@ -260,7 +260,10 @@ bool compare(Query &stored, Query &listed, std::vector<Addition> *additions,
 
 SyncResult rebuild(sqlite3 *cache, Query &stored, int list, const std::atomic_bool &stop) {
     sqlite3_reset(stored.get());
-    if (!exec(cache, u"DELETE FROM %1"_s.arg(valuesTable(list))))
+    // The key index is made again after the values: sorting once is quicker,
+    // and needs less of the page cache, than inserting key by key.
+    const QString v = valuesTable(list);
+    if (!exec(cache, u"DELETE FROM %1"_s.arg(v)) || !exec(cache, u"DROP INDEX %1_key"_s.arg(v)))
         return SyncResult::Failed;
     ListWriter writer(cache, list);
     if (!writer.ok())
@@ -276,7 +279,8 @@ SyncResult rebuild(sqlite3 *cache, Query &stored, int list, const std::atomic_bo
     }
     if (rc != SQLITE_DONE)
         return SyncResult::Failed;
-    return exec(cache, u"INSERT INTO %1 (%1) VALUES ('rebuild')"_s.arg(keysTable(list)))
+    return exec(cache, u"CREATE INDEX %1_key ON %1 (key)"_s.arg(v)) &&
+                   exec(cache, u"INSERT INTO %1 (%1) VALUES ('rebuild')"_s.arg(keysTable(list)))
                ? SyncResult::Changed
                : SyncResult::Failed;
 }

@@ -11,6 +11,10 @@
 
 #include <sqlite3.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace db {
@@ -115,17 +119,7 @@ void LookupIndex::waitUntilCurrent() {
 }
 
 void LookupIndex::work() {
-    QString error;
-    sqlite3 *cache = lookupcache::open(m_cachePath, &error);
-    sqlite3 *database = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(m_databasePath).constData(), &database,
-                        SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(database, 5000);
-        // It reads each list once in order: a small page cache does.
-        sqlite3_exec(database, "PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
-    }
     std::unique_lock lock(m_mutex);
-    m_cacheReady = cache != nullptr;
     for (;;) {
         m_working = false;
         m_wake.notify_all();
@@ -136,26 +130,48 @@ void LookupIndex::work() {
         m_working = true;
         std::vector<List> lists = m_lists;
         lock.unlock();
-        bool changed = false;
-        for (std::size_t i = 0; cache && database && i < lists.size() && !m_stop; ++i) {
-            List &list = lists[i];
-            if (list.number == 0) {
-                list.number = lookupcache::listNumber(cache, list.table, list.column);
-                std::lock_guard numbered(m_mutex);
-                m_lists[i].number = list.number;
-            }
-            if (list.number > 0)
-                changed = lookupcache::sync(cache, database, list.number, list.table, list.column,
-                                            m_stop) == lookupcache::SyncResult::Changed ||
-                          changed;
-        }
-        if (changed)
+        if (updateLists(lists))
             QMetaObject::invokeMethod(this, &LookupIndex::listsChanged, Qt::QueuedConnection);
         lock.lock();
     }
-    lock.unlock();
+}
+
+bool LookupIndex::updateLists(std::vector<List> &lists) {
+    // The connections live for one pass only: between passes the worker
+    // holds no page cache and no lock on either file.
+    sqlite3 *cache = lookupcache::open(m_cachePath, nullptr);
+    sqlite3 *database = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(m_databasePath).constData(), &database,
+                        SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(database, 5000);
+        // It reads each list once in order: a small page cache does.
+        sqlite3_exec(database, "PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
+    }
+    if (cache) {
+        std::lock_guard lock(m_mutex);
+        m_cacheReady = true;
+    }
+    bool changed = false;
+    for (std::size_t i = 0; cache && database && i < lists.size() && !m_stop; ++i) {
+        List &list = lists[i];
+        if (list.number == 0) {
+            list.number = lookupcache::listNumber(cache, list.table, list.column);
+            std::lock_guard lock(m_mutex);
+            m_lists[i].number = list.number;
+        }
+        if (list.number > 0 &&
+            lookupcache::sync(cache, database, list.number, list.table, list.column, m_stop) ==
+                lookupcache::SyncResult::Changed)
+            changed = true;
+    }
     sqlite3_close(database);
     sqlite3_close(cache);
+#ifdef __GLIBC__
+    // What the pass freed goes back to the system, not into this thread's
+    // arena, where it would count against the program's memory until its end.
+    malloc_trim(0);
+#endif
+    return changed;
 }
 
 bool LookupIndex::openCacheForQueries() {
@@ -166,8 +182,7 @@ bool LookupIndex::openCacheForQueries() {
         return false;
     }
     sqlite3_busy_timeout(m_cache, 1000);
-    sqlite3_exec(m_cache, "PRAGMA query_only=1; PRAGMA cache_size=-1024", nullptr, nullptr,
-                 nullptr);
+    sqlite3_exec(m_cache, "PRAGMA query_only=1; PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
     return true;
 }
 

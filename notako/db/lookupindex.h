@@ -61,6 +61,7 @@ private:
         int number = 0; // in the cache file, once the worker has made it
     };
     void work();
+    bool updateLists(std::vector<List> &lists);
     bool openCacheForQueries();
     void noteDatabaseWrites();
     bool isListed(const QString &table);
