@@ -1,5 +1,6 @@
 #include "backupcheck.h"
 
+#include "generationkeeping.h"
 #include "messagebox.h"
 #include "notako/db/databasefile.h"
 
@@ -35,6 +36,7 @@ void tellOutcome() {
     check->thread->wait();
     if (!check->outcome && !check->abandon)
         MessageBox::show(BackupCheck::damagedMessage(), MessageBox::ExclamationOk);
+    GenerationKeeping::tellOutcome();
 }
 
 } // namespace
@@ -50,6 +52,8 @@ void BackupCheck::start(const QString &copyPath, const QString &target) {
     RunningCheck *state = check.get();
     state->thread.reset(QThread::create([state, copyPath, target] {
         state->outcome = DatabaseFile::replaceWithCopy(copyPath, target, &state->abandon);
+        if (state->outcome)
+            GenerationKeeping::keepCheckedBackup(target, &state->abandon);
     }));
     QObject::connect(state->thread.get(), &QThread::finished, qApp, &tellOutcome,
                      Qt::QueuedConnection);

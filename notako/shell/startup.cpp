@@ -2,6 +2,7 @@
 
 #include "backupcheck.h"
 #include "formmanager.h"
+#include "generationkeeping.h"
 #include "messagebox.h"
 #include "notako/db/databasefile.h"
 #include "processvalues.h"
@@ -48,12 +49,13 @@ bool Startup::runIn(const QString &appDir) {
     // A plain file named "Back Up" counts as present; the copy into it fails.
     if (!QFileInfo::exists(BackupDir) && !QDir().mkdir(BackupDir))
         return failed();
+    GenerationKeeping::atStartup();
     const QString backup = joinPath(BackupDir, u"ONBAKO.mdb"_s);
     DatabaseFile::removeLeftovers(backup);
     // The copy is made before any form opens the database, from a file whose
     // tables the forms can work with; checking it takes longer and runs while
     // the user works, before it may replace the earlier backup.
-    if (!DatabaseFile::checkStructure(DatabasePath))
+    if (!DatabaseFile::checkStructure(DatabasePath) && !GenerationKeeping::offerRestoreAtStartup())
         return failed();
     QString copy;
     if (!DatabaseFile::copyToTemporary(DatabasePath, backup, &copy))

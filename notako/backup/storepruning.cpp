@@ -1,0 +1,144 @@
+// Removing what the store no longer needs: generations the keep rule lets go,
+// packs no generation uses, and the room that pruned pages leave in packs.
+#include "durablefile.h"
+#include "generationstore.h"
+#include "keeprule.h"
+#include "packfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QMap>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace backup {
+
+namespace {
+
+// A pack whose used records fill less than this share of it is rewritten, so
+// pruned pages never take more than a fifth of the store.
+constexpr double LeastUsedShare = 0.8;
+
+// The records each pack's generations use: offset -> stored size (0 until known).
+using UsedRecords = QHash<quint32, QMap<quint64, quint64>>;
+
+UsedRecords usedRecords(const QList<Generation> &generations) {
+    UsedRecords used;
+    for (const Generation &generation : generations) {
+        if (!generation.readable())
+            continue;
+        for (const PageRef &ref : generation.manifest->pages)
+            used[ref.pack].insert(ref.offset, 0);
+    }
+    return used;
+}
+
+} // namespace
+
+void GenerationStore::removeLeftovers(const QList<Generation> &generations) const {
+    QDir dir(m_folder);
+    // Also the copies a restore makes of the database it replaces.
+    const QString partial = u"*"_s + QLatin1String(Durable::PartialSuffix);
+    for (const QString &name :
+         dir.entryList({partial, partial + u"-*"_s}, QDir::Files | QDir::Hidden))
+        dir.remove(name);
+    const UsedRecords used = usedRecords(generations);
+    for (quint32 pack : packIds()) {
+        if (!used.contains(pack))
+            QFile::remove(packPath(pack));
+    }
+    Durable::syncFolder(m_folder);
+}
+
+void GenerationStore::prune(const QDateTime &now) const {
+    const QList<Generation> generations = list();
+    QList<QDateTime> taken;
+    for (const Generation &generation : generations) {
+        if (generation.readable())
+            taken << generation.taken;
+    }
+    const QList<bool> kept = KeepRule::survivors(taken, now);
+    qsizetype readable = 0;
+    for (const Generation &generation : generations) {
+        // A damaged manifest is shown as damaged for as long as the rule
+        // could keep any generation, and never counts as one of the day's.
+        const bool keep =
+            generation.readable()
+                ? kept.at(readable++)
+                : generation.taken.isValid() && generation.taken > now.addMonths(-KeepRule::Months);
+        if (!keep)
+            QFile::remove(generation.path);
+    }
+    Durable::syncFolder(m_folder);
+    collectGarbage();
+}
+
+void GenerationStore::collectGarbage() const {
+    const QList<Generation> generations = list();
+    UsedRecords used = usedRecords(generations);
+    QList<quint32> rewritten;
+    const QList<quint32> packs = packIds();
+    for (quint32 pack : packs) {
+        if (!used.contains(pack)) {
+            QFile::remove(packPath(pack));
+            continue;
+        }
+        PackReader reader(packPath(pack));
+        QMap<quint64, quint64> &records = used[pack];
+        quint64 usedBytes = 0;
+        reader.scan([&](const QByteArray &, quint64 offset, quint64 size) {
+            if (auto found = records.find(offset); found != records.end()) {
+                *found = size;
+                usedBytes += size;
+            }
+        });
+        if (double(usedBytes) < LeastUsedShare * double(reader.size()))
+            rewritten << pack;
+    }
+    Durable::syncFolder(m_folder);
+    if (rewritten.isEmpty())
+        return;
+
+    // The used records of the emptiest packs move into one new pack; each
+    // generation that uses them is rewritten to point there, and only then
+    // the old packs go. A kill in between leaves both, and both are whole.
+    PackWriter writer(packPath(packs.last() + 1));
+    QHash<PageRef, PageRef> moved;
+    for (quint32 pack : rewritten) {
+        PackReader reader(packPath(pack));
+        const QMap<quint64, quint64> &records = used.value(pack);
+        for (auto record = records.cbegin(); record != records.cend(); ++record) {
+            QByteArray hash;
+            QByteArray bytes;
+            PageRef to{packs.last() + 1, 0};
+            if (!reader.readRecord(record.key(), &hash, &bytes) ||
+                !writer.appendRecord(bytes, &to.offset))
+                return;
+            moved.insert(PageRef{pack, record.key()}, to);
+        }
+    }
+    if (!writer.finish())
+        return;
+    for (const Generation &generation : generations) {
+        if (!generation.readable())
+            continue;
+        Manifest manifest = *generation.manifest;
+        bool changed = false;
+        for (PageRef &ref : manifest.pages) {
+            if (auto to = moved.constFind(ref); to != moved.constEnd()) {
+                ref = *to;
+                changed = true;
+            }
+        }
+        if (changed && !Durable::writeFile(generation.path, encodeManifest(manifest)))
+            return;
+    }
+    for (quint32 pack : rewritten)
+        QFile::remove(packPath(pack));
+    Durable::syncFolder(m_folder);
+}
+
+} // namespace backup

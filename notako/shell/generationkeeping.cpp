@@ -1,0 +1,90 @@
+#include "generationkeeping.h"
+
+#include "messagebox.h"
+#include "notako/backup/generationstore.h"
+#include "notako/backup/restore.h"
+#include "notako/backup/runningmarker.h"
+#include "processvalues.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::mutex g_outcomeMutex;
+bool g_failed = false;
+std::function<QDateTime()> g_clock;
+
+QString generationsFolder() {
+    return backup::GenerationStore::folderIn(BackupDir);
+}
+
+} // namespace
+
+QDateTime GenerationKeeping::now() {
+    return g_clock ? g_clock() : QDateTime::currentDateTime();
+}
+
+void GenerationKeeping::setClockForTests(std::function<QDateTime()> clock) {
+    g_clock = std::move(clock);
+}
+
+void GenerationKeeping::atStartup() {
+    (void)backup::RunningMarker::holdForThisProgram(generationsFolder());
+    QFile::remove(backup::Restore::partialPath(DatabasePath));
+}
+
+void GenerationKeeping::keepCheckedBackup(const QString &backup, const std::atomic_bool *abandon) {
+    backup::GenerationStore store(
+        backup::GenerationStore::folderIn(QFileInfo(backup).absolutePath()));
+    const db::Status kept = store.keep(backup, now(), abandon);
+    // Another NOTAKO writing at the same time keeps the same backup.
+    if (!kept && kept.kind() != db::Status::Kind::Busy && !(abandon && *abandon)) {
+        const std::lock_guard<std::mutex> lock(g_outcomeMutex);
+        g_failed = true;
+    }
+}
+
+void GenerationKeeping::tellOutcome() {
+    {
+        const std::lock_guard<std::mutex> lock(g_outcomeMutex);
+        if (!g_failed)
+            return;
+        g_failed = false;
+    }
+    MessageBox::show(failedMessage(), MessageBox::ExclamationOk);
+}
+
+QString GenerationKeeping::failedMessage() {
+    return u"データベースのバックアップを世代として保存できませんでした。"_s + u"\r\n"_s +
+           u"ハードディスクの容量などを確認して下さい。"_s + u"\r\n"_s +
+           u"これまでの世代と「Back Up」フォルダーのバックアップはそのまま残っています。"_s;
+}
+
+bool GenerationKeeping::offerRestoreAtStartup() {
+    const backup::GenerationStore store(generationsFolder());
+    const std::optional<backup::Generation> newest = store.newestIntact();
+    if (!newest)
+        return false;
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    const QString question =
+        u"データベース ONBAKO.mdb が壊れているか、読み込めません。"_s + u"\r\n"_s +
+        u"%1 のバックアップ（アルバム %2 件、視聴 %3 件）に戻しますか？"_s.arg(
+            backup::Restore::shownDate(newest->taken), japanese.toString(newest->manifest->albums),
+            japanese.toString(newest->manifest->listenings)) +
+        u"\r\n"_s + u"「いいえ」を選ぶと、ノタコを終了します。"_s;
+    if (MessageBox::show(question, MessageBox::QuestionYesNo) != MessageBox::Answer::Yes)
+        return false;
+    const backup::Restore::Result result =
+        backup::Restore::restore(DatabasePath, BackupDir, *newest, now());
+    const bool restored = result.outcome == backup::Restore::Outcome::Restored;
+    MessageBox::show(backup::Restore::message(result, *newest, true),
+                     restored ? MessageBox::PlainOk : MessageBox::ExclamationOk);
+    return restored;
+}
