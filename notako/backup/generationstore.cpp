@@ -33,6 +33,16 @@ db::Status damaged(const QString &message) {
     return db::Status::failure(db::Status::Kind::InvalidValue, message);
 }
 
+// The first page without what changes when only the file is opened and
+// closed: the log's versions, the change counter and the writer's version.
+QByteArray withoutCounters(QByteArray page) {
+    for (const auto &[offset, length] : {std::pair{18, 2}, {24, 4}, {92, 8}}) {
+        if (page.size() >= offset + length)
+            page.replace(offset, length, QByteArray(length, '\0'));
+    }
+    return page;
+}
+
 db::Status abandonedStatus() {
     return Durable::fail(u"the generation was abandoned"_s);
 }
@@ -104,10 +114,14 @@ db::Status GenerationStore::keep(const QString &databaseFile, const QDateTime &n
     QLockFile lock(QDir(m_folder).filePath(u".lock"_s));
     // A write may take long; only a writer that has died leaves a stale lock.
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(LockWaitMs))
+    if (!lock.tryLock(LockWaitMs)) {
+        // A lock that cannot even be written is a full disk or a read-only folder.
+        if (lock.error() != QLockFile::LockFailedError)
+            return Durable::fail(u"cannot write the lock file in %1"_s.arg(m_folder));
         return db::Status::failure(db::Status::Kind::Busy,
                                    u"another program writes the generations"_s);
-    removeLeftovers(list());
+    }
+    removeLeftovers(list(), databaseFile);
     db::Status status = writeGeneration(databaseFile, now, abandon, result);
     if (status)
         prune(now);
@@ -123,6 +137,7 @@ db::Status GenerationStore::writeGeneration(const QString &databaseFile, const Q
     // read and nothing is written.
     std::vector<QByteArray> hashes(source.pageCount());
     ContentChecksum checksum(source.pageSize(), source.fileSize());
+    ContentChecksum sameData(source.pageSize(), source.fileSize());
     QByteArray page;
     for (quint64 index = 0; index < source.pageCount(); ++index) {
         if (abandoned(abandon))
@@ -131,11 +146,13 @@ db::Status GenerationStore::writeGeneration(const QString &databaseFile, const Q
             return read;
         hashes[index] = pageHash(page);
         checksum.addPage(hashes[index]);
+        sameData.addPage(index == 0 ? pageHash(withoutCounters(page)) : hashes[index]);
     }
     const QByteArray contentChecksum = checksum.result();
+    const QByteArray dataChecksum = sameData.result();
     for (const Generation &generation : list()) {
         if (generation.readable()) {
-            if (generation.manifest->contentChecksum == contentChecksum)
+            if (generation.manifest->dataChecksum == dataChecksum)
                 return db::Status::success();
             break;
         }
@@ -158,6 +175,7 @@ db::Status GenerationStore::writeGeneration(const QString &databaseFile, const Q
     manifest.pageSize = source.pageSize();
     manifest.fileSize = source.fileSize();
     manifest.contentChecksum = contentChecksum;
+    manifest.dataChecksum = dataChecksum;
     manifest.pages.reserve(hashes.size());
     for (quint64 index = 0; index < hashes.size(); ++index) {
         if (abandoned(abandon))

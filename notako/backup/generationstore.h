@@ -68,7 +68,8 @@ private:
     QList<quint32> packIds() const;
     db::Status writeGeneration(const QString &databaseFile, const QDateTime &now,
                                const std::atomic_bool *abandon, KeepResult *result);
-    void removeLeftovers(const QList<Generation> &generations) const;
+    // Keeps `source`, which may be a copy of the restore's own in the folder.
+    void removeLeftovers(const QList<Generation> &generations, const QString &source) const;
     void prune(const QDateTime &now) const;
     void collectGarbage() const;
     QString m_folder;

@@ -52,7 +52,7 @@ QByteArray encodeManifest(const Manifest &manifest) {
     out.setVersion(QDataStream::Qt_6_0);
     out << quint32(1) << manifest.takenMsecsUtc << manifest.albums << manifest.listenings
         << manifest.pageSize << manifest.fileSize << manifest.contentChecksum
-        << quint32(manifest.pages.size()) << encodePages(manifest.pages);
+        << manifest.dataChecksum << quint32(manifest.pages.size()) << encodePages(manifest.pages);
     bytes += checksumOf(bytes);
     return bytes;
 }
@@ -71,7 +71,8 @@ std::optional<Manifest> decodeManifest(const QByteArray &bytes) {
     quint32 count = 0;
     QByteArray packedPages;
     in >> version >> manifest.takenMsecsUtc >> manifest.albums >> manifest.listenings >>
-        manifest.pageSize >> manifest.fileSize >> manifest.contentChecksum >> count >> packedPages;
+        manifest.pageSize >> manifest.fileSize >> manifest.contentChecksum >>
+        manifest.dataChecksum >> count >> packedPages;
     if (in.status() != QDataStream::Ok || version != 1 || manifest.pageSize == 0 ||
         quint64(count) != (manifest.fileSize + manifest.pageSize - 1) / manifest.pageSize)
         return std::nullopt;

@@ -30,6 +30,9 @@ struct Manifest {
     // The checksum of the database file: a hash over its size and the hashes
     // of its pages in order.
     QByteArray contentChecksum;
+    // The same over the data only: a file that was just opened and closed
+    // holds the same data, and is not kept again.
+    QByteArray dataChecksum;
     std::vector<PageRef> pages;
 };
 

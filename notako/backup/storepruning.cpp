@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMap>
 
@@ -38,13 +39,17 @@ UsedRecords usedRecords(const QList<Generation> &generations) {
 
 } // namespace
 
-void GenerationStore::removeLeftovers(const QList<Generation> &generations) const {
+void GenerationStore::removeLeftovers(const QList<Generation> &generations,
+                                      const QString &source) const {
     QDir dir(m_folder);
+    const QString keep = QFileInfo(source).absoluteFilePath();
     // Also the copies a restore makes of the database it replaces.
     const QString partial = u"*"_s + QLatin1String(Durable::PartialSuffix);
     for (const QString &name :
-         dir.entryList({partial, partial + u"-*"_s}, QDir::Files | QDir::Hidden))
-        dir.remove(name);
+         dir.entryList({partial, partial + u"-*"_s}, QDir::Files | QDir::Hidden)) {
+        if (dir.absoluteFilePath(name) != keep)
+            dir.remove(name);
+    }
     const UsedRecords used = usedRecords(generations);
     for (quint32 pack : packIds()) {
         if (!used.contains(pack))

@@ -145,6 +145,8 @@ void CD_FUKUGEN::restoreChosen() {
         if (forms.isLoaded(name))
             return;
     }
+    // Unloaded forms are destroyed, and let go of the file, once asked to.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The start-up's check and generation must not be writing meanwhile.
     BackupCheck::finish();
     QApplication::setOverrideCursor(Qt::WaitCursor);

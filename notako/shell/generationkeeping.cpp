@@ -13,6 +13,8 @@
 
 #include <mutex>
 
+#include <sqlite3.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -23,6 +25,18 @@ std::function<QDateTime()> g_clock;
 
 QString generationsFolder() {
     return backup::GenerationStore::folderIn(BackupDir);
+}
+
+// A database that another program holds locked is not damaged: the start
+// ends as it always has, and nothing is offered.
+bool lockedByAnotherProgram(const QString &path) {
+    sqlite3 *handle = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY,
+                             nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
 }
 
 } // namespace
@@ -68,6 +82,8 @@ QString GenerationKeeping::failedMessage() {
 }
 
 bool GenerationKeeping::offerRestoreAtStartup() {
+    if (QFileInfo::exists(DatabasePath) && lockedByAnotherProgram(DatabasePath))
+        return false;
     const backup::GenerationStore store(generationsFolder());
     const std::optional<backup::Generation> newest = store.newestIntact();
     if (!newest)

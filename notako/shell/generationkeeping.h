@@ -12,9 +12,9 @@
 // a restore when the start-up finds the database damaged.
 namespace GenerationKeeping {
 
-// At the start, once BackupDir exists: holds the running marker (a restore
-// from a terminal is refused meanwhile) and removes what a killed restore
-// left beside the database.
+// At the start, once the backup copy is made: holds the running marker (a
+// restore from a terminal is refused meanwhile) and removes what a killed
+// restore left beside the database.
 void atStartup();
 
 // On the check's thread, after the checked copy replaced `backup`: keeps it
@@ -28,8 +28,9 @@ void setClockForTests(std::function<QDateTime()> clock);
 // "データベースのバックアップを世代として保存できませんでした。..."
 QString failedMessage();
 
-// When the database cannot be used at the start: offers the newest sound
-// generation (Yes/No). True once it is restored and the start may go on.
+// When the database cannot be used at the start: unless another program
+// only holds it locked, offers the newest sound generation (Yes/No). True
+// once it is restored and the start may go on.
 bool offerRestoreAtStartup();
 
 } // namespace GenerationKeeping

@@ -49,7 +49,6 @@ bool Startup::runIn(const QString &appDir) {
     // A plain file named "Back Up" counts as present; the copy into it fails.
     if (!QFileInfo::exists(BackupDir) && !QDir().mkdir(BackupDir))
         return failed();
-    GenerationKeeping::atStartup();
     const QString backup = joinPath(BackupDir, u"ONBAKO.mdb"_s);
     DatabaseFile::removeLeftovers(backup);
     // The copy is made before any form opens the database, from a file whose
@@ -60,6 +59,7 @@ bool Startup::runIn(const QString &appDir) {
     QString copy;
     if (!DatabaseFile::copyToTemporary(DatabasePath, backup, &copy))
         return failed();
+    GenerationKeeping::atStartup();
     if (!FormManager::instance().show(u"CD_MAIN"_s)) {
         QFile::remove(copy);
         return failed();
