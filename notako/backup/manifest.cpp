@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QIODevice>
+#include <QtEndian>
 
 #include <zstd.h>
 
@@ -20,10 +21,13 @@ QByteArray checksumOf(QByteArrayView bytes) {
 // The page list, 12 bytes a page, compressed: most of a generation's pages
 // lie one after another in one pack, so it shrinks well.
 QByteArray encodePages(const std::vector<PageRef> &pages) {
-    QByteArray raw;
-    QDataStream out(&raw, QIODevice::WriteOnly);
-    for (const PageRef &ref : pages)
-        out << ref.pack << ref.offset;
+    QByteArray raw(qsizetype(pages.size()) * 12, Qt::Uninitialized);
+    auto *entry = reinterpret_cast<uchar *>(raw.data());
+    for (const PageRef &ref : pages) {
+        qToBigEndian<quint32>(ref.pack, entry);
+        qToBigEndian<quint64>(ref.offset, entry + 4);
+        entry += 12;
+    }
     QByteArray packed(qsizetype(ZSTD_compressBound(raw.size())), Qt::Uninitialized);
     const size_t size = ZSTD_compress(packed.data(), packed.size(), raw.constData(), raw.size(), 9);
     if (ZSTD_isError(size))
@@ -38,9 +42,12 @@ std::optional<std::vector<PageRef>> decodePages(const QByteArray &packed, quint3
     if (ZSTD_isError(size) || size != size_t(raw.size()))
         return std::nullopt;
     std::vector<PageRef> pages(count);
-    QDataStream in(raw);
-    for (PageRef &ref : pages)
-        in >> ref.pack >> ref.offset;
+    const auto *entry = reinterpret_cast<const uchar *>(raw.constData());
+    for (PageRef &ref : pages) {
+        ref.pack = qFromBigEndian<quint32>(entry);
+        ref.offset = qFromBigEndian<quint64>(entry + 4);
+        entry += 12;
+    }
     return pages;
 }
 

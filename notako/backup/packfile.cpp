@@ -111,7 +111,9 @@ db::Status PackWriter::finish() {
 
 PackReader::PackReader(const QString &path)
     : m_file(path) {
-    m_open = m_file.open(QIODevice::ReadOnly) && m_file.read(PackMark.size()) == PackMark;
+    // Records are read where they lie, a few bytes of header at a time.
+    m_open = m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
+             m_file.read(PackMark.size()) == PackMark;
 }
 
 db::Status PackReader::readRecord(quint64 offset, QByteArray *hash, QByteArray *record) {

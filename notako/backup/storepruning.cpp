@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMap>
 
 #include <algorithm>
 
@@ -23,16 +22,27 @@ namespace {
 // pruned pages never take more than a fifth of the store.
 constexpr double LeastUsedShare = 0.8;
 
-// The records each pack's generations use: offset -> stored size (0 until known).
-using UsedRecords = QHash<quint32, QMap<quint64, quint64>>;
+// The records each pack's generations use: their offsets, in order, once each.
+using UsedRecords = QHash<quint32, std::vector<quint64>>;
 
 UsedRecords usedRecords(const QList<Generation> &generations) {
     UsedRecords used;
     for (const Generation &generation : generations) {
         if (!generation.readable())
             continue;
-        for (const PageRef &ref : generation.manifest->pages)
-            used[ref.pack].insert(ref.offset, 0);
+        std::vector<quint64> *offsets = nullptr;
+        quint32 pack = 0;
+        for (const PageRef &ref : generation.manifest->pages) {
+            if (!offsets || ref.pack != pack) {
+                pack = ref.pack;
+                offsets = &used[pack];
+            }
+            offsets->push_back(ref.offset);
+        }
+    }
+    for (std::vector<quint64> &offsets : used) {
+        std::sort(offsets.begin(), offsets.end());
+        offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
     }
     return used;
 }
@@ -83,7 +93,7 @@ void GenerationStore::prune(const QDateTime &now) const {
 
 void GenerationStore::collectGarbage() const {
     const QList<Generation> generations = list();
-    UsedRecords used = usedRecords(generations);
+    const UsedRecords used = usedRecords(generations);
     QList<quint32> rewritten;
     const QList<quint32> packs = packIds();
     for (quint32 pack : packs) {
@@ -92,13 +102,11 @@ void GenerationStore::collectGarbage() const {
             continue;
         }
         PackReader reader(packPath(pack));
-        QMap<quint64, quint64> &records = used[pack];
+        const std::vector<quint64> &records = used.value(pack);
         quint64 usedBytes = 0;
         reader.scan([&](const QByteArray &, quint64 offset, quint64 size) {
-            if (auto found = records.find(offset); found != records.end()) {
-                *found = size;
+            if (std::binary_search(records.begin(), records.end(), offset))
                 usedBytes += size;
-            }
         });
         if (double(usedBytes) < LeastUsedShare * double(reader.size()))
             rewritten << pack;
@@ -114,15 +122,14 @@ void GenerationStore::collectGarbage() const {
     QHash<PageRef, PageRef> moved;
     for (quint32 pack : rewritten) {
         PackReader reader(packPath(pack));
-        const QMap<quint64, quint64> &records = used.value(pack);
-        for (auto record = records.cbegin(); record != records.cend(); ++record) {
+        for (quint64 offset : used.value(pack)) {
             QByteArray hash;
             QByteArray bytes;
             PageRef to{packs.last() + 1, 0};
-            if (!reader.readRecord(record.key(), &hash, &bytes) ||
+            if (!reader.readRecord(offset, &hash, &bytes) ||
                 !writer.appendRecord(bytes, &to.offset))
                 return;
-            moved.insert(PageRef{pack, record.key()}, to);
+            moved.insert(PageRef{pack, offset}, to);
         }
     }
     if (!writer.finish())
