@@ -1,6 +1,7 @@
 #include "generationstore.h"
 
 #include "durablefile.h"
+#include "filelock.h"
 #include "keeprule.h"
 #include "packfile.h"
 #include "sourcefile.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QLockFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -111,16 +111,15 @@ db::Status GenerationStore::keep(const QString &databaseFile, const QDateTime &n
     *result = {};
     if (!QDir().mkpath(m_folder))
         return Durable::fail(u"cannot make the folder %1"_s.arg(m_folder));
-    QLockFile lock(QDir(m_folder).filePath(u".lock"_s));
-    // A write may take long; only a writer that has died leaves a stale lock.
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(LockWaitMs)) {
-        // A lock that cannot even be written is a full disk or a read-only folder.
-        if (lock.error() != QLockFile::LockFailedError)
-            return Durable::fail(u"cannot write the lock file in %1"_s.arg(m_folder));
+    // Not a QLockFile: one that a killed writer left could look held for as
+    // long as its stale time, and a write may take longer than any such time.
+    FileLock lock(QDir(m_folder).filePath(u"writing"_s));
+    // A lock file that cannot even be made is a full disk or a read-only folder.
+    if (!lock.isOpen())
+        return Durable::fail(u"cannot make the lock file in %1"_s.arg(m_folder));
+    if (!lock.lock(true, LockWaitMs))
         return db::Status::failure(db::Status::Kind::Busy,
                                    u"another program writes the generations"_s);
-    }
     removeLeftovers(list(), databaseFile);
     db::Status status = writeGeneration(databaseFile, now, abandon, result);
     if (status)

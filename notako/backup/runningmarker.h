@@ -1,6 +1,10 @@
 #pragma once
 
+#include "filelock.h"
+
 #include <QString>
+
+#include <memory>
 
 // Tells whether NOTAKO runs on a program directory. Every running NOTAKO
 // holds a shared lock on one file in the generations folder, so several may
@@ -21,10 +25,10 @@ public:
     ExclusiveUse(const ExclusiveUse &) = delete;
     ExclusiveUse &operator=(const ExclusiveUse &) = delete;
     // False while another NOTAKO runs.
-    bool acquired() const { return m_handle >= 0; }
+    bool acquired() const { return m_lock != nullptr; }
 
 private:
-    int m_handle = -1;
+    std::unique_ptr<FileLock> m_lock;
     bool m_gaveUpOwn = false;
 };
 
