@@ -147,6 +147,21 @@ private slots:
         QVERIFY(store.isIntact(generations.at(1)));
     }
 
+    // Asked to stop (the program ends meanwhile): no generation, nothing left.
+    void anAbandonedWriteLeavesNothing() {
+        TestAppDir app;
+        QTemporaryDir scratch;
+        StoreFixture::addAlbums(app.databasePath(), 300);
+        GenerationStore store(scratch.filePath(u"Generations"_s));
+        const QString copy =
+            StoreFixture::checkedCopy(app.databasePath(), scratch.filePath(u"backup.mdb"_s));
+        const std::atomic_bool abandon{true};
+        QVERIFY(!store.keep(copy, at(u"2026-12-01T20:00"_s), &abandon));
+        QVERIFY(store.list().isEmpty());
+        QCOMPARE(StoreFixture::leftovers(store), QStringList());
+        QCOMPARE(QDir(store.folder()).entryList({u"pack-*"_s}, QDir::Files), QStringList());
+    }
+
     // A spoiled store: the generation is damaged, is never restored, and the
     // database stays as it was.
     void damaged_data() {

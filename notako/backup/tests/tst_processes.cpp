@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
@@ -97,15 +98,19 @@ private slots:
         Written written;
         QCOMPARE(runWriter(copy, store, when), 0);
         written.insert(nameOf(when), StoreFixture::fileHash(copy));
-        // How long the write of a day takes, from the start of the process.
-        when = when.addDays(1);
-        StoreFixture::addAlbums(app.databasePath(), 150, 1024);
-        QVERIFY(trial.takeCopy());
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(runWriter(copy, store, when), 0);
-        const qint64 fullRunMs = timer.elapsed();
-        written.insert(nameOf(when), StoreFixture::fileHash(copy));
+        // How long the write of a day takes, from the start of the process: the
+        // quickest of three, so that a busy moment does not set the kills late.
+        qint64 fullRunMs = std::numeric_limits<qint64>::max();
+        for (int day = 0; day < 3; ++day) {
+            when = when.addDays(1);
+            StoreFixture::addAlbums(app.databasePath(), 150, 1024);
+            QVERIFY(trial.takeCopy());
+            QElapsedTimer timer;
+            timer.start();
+            QCOMPARE(runWriter(copy, store, when), 0);
+            fullRunMs = qMin(fullRunMs, timer.elapsed());
+            written.insert(nameOf(when), StoreFixture::fileHash(copy));
+        }
 
         int killedMidway = 0;
         int leftBehind = 0;
