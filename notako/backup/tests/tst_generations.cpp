@@ -149,12 +149,10 @@ private slots:
 
     // Asked to stop (the program ends meanwhile): no generation, nothing left.
     void anAbandonedWriteLeavesNothing() {
-        TestAppDir app;
-        QTemporaryDir scratch;
+        StoreFixture::Trial trial;
+        auto &[app, scratch, store, copy, out] = trial;
         StoreFixture::addAlbums(app.databasePath(), 300);
-        GenerationStore store(scratch.filePath(u"Generations"_s));
-        const QString copy =
-            StoreFixture::checkedCopy(app.databasePath(), scratch.filePath(u"backup.mdb"_s));
+        QVERIFY(trial.takeCopy());
         const std::atomic_bool abandon{true};
         QVERIFY(!store.keep(copy, at(u"2026-12-01T20:00"_s), &abandon));
         QVERIFY(store.list().isEmpty());
@@ -214,12 +212,10 @@ private slots:
     // What a killed write leaves is gone after the next one, and the older
     // generations are untouched by it.
     void removesLeftovers() {
-        TestAppDir app;
-        QTemporaryDir scratch;
+        StoreFixture::Trial trial;
+        auto &[app, scratch, store, copy, out] = trial;
         StoreFixture::addAlbums(app.databasePath(), 300);
-        GenerationStore store(scratch.filePath(u"Generations"_s));
-        const QString copy =
-            StoreFixture::checkedCopy(app.databasePath(), scratch.filePath(u"backup.mdb"_s));
+        QVERIFY(trial.takeCopy());
         QVERIFY(store.keep(copy, at(u"2026-12-01T20:00"_s)));
         const QDir folder(store.folder());
         for (const QString &name :

@@ -73,25 +73,14 @@ QString nameOf(const QDateTime &when) {
     return when.toString(u"yyyy-MM-dd_HHmmss_zzz"_s);
 }
 
-// A collection, its store, and the files a trial passes between them.
-struct Trial {
-    TestAppDir app;
-    QTemporaryDir scratch;
-    const GenerationStore store{scratch.filePath(u"Generations"_s)};
-    const QString copy = scratch.filePath(u"backup.mdb"_s);
-    const QString out = scratch.filePath(u"out.mdb"_s);
-    // The checked copy of the collection as it is now, as the start-up makes it.
-    bool takeCopy() { return !StoreFixture::checkedCopy(app.databasePath(), copy).isEmpty(); }
-};
-
 } // namespace
 
 class TestProcesses : public QObject {
     Q_OBJECT
 private slots:
     void killsWhileWriting() {
-        Trial trial;
-        const auto &[app, scratch, store, copy, out] = trial;
+        StoreFixture::Trial trial;
+        auto &[app, scratch, store, copy, out] = trial;
         StoreFixture::addAlbums(app.databasePath(), 3000, 1024);
         QDateTime when(QDate(2026, 3, 1), QTime(20, 0));
         QVERIFY(trial.takeCopy());
@@ -158,8 +147,8 @@ private slots:
     }
 
     void fullDisk() {
-        Trial trial;
-        const auto &[app, scratch, store, copy, out] = trial;
+        StoreFixture::Trial trial;
+        auto &[app, scratch, store, copy, out] = trial;
         StoreFixture::addAlbums(app.databasePath(), 200, 256);
         const QDateTime first(QDate(2026, 3, 1), QTime(20, 0));
         QVERIFY(trial.takeCopy());
