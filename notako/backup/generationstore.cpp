@@ -94,6 +94,13 @@ QList<Generation> GenerationStore::list() const {
     return generations;
 }
 
+std::unique_ptr<FileLock> GenerationStore::lockForReading() const {
+    if (!QFileInfo(m_folder).isDir())
+        return nullptr;
+    auto lock = std::make_unique<FileLock>(QDir(m_folder).filePath(u"writing"_s));
+    return lock->lock(false, LockWaitMs) ? std::move(lock) : nullptr;
+}
+
 std::optional<Generation> GenerationStore::newestIntact() const {
     CheckedRecords checked;
     for (const Generation &generation : list()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filelock.h"
 #include "manifest.h"
 #include "notako/db/status.h"
 
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 
 // The dated generations of the database in a folder of their own under
@@ -40,6 +42,11 @@ public:
 
     // Every generation, newest first (reads the manifests only).
     QList<Generation> list() const;
+    // Keeps writers out while the generations are checked, so that a pack
+    // rewritten meanwhile is not taken for damage; null when the folder
+    // cannot hold the lock (then checking goes on without it). Never held
+    // by a program that writes the store itself meanwhile.
+    std::unique_ptr<FileLock> lockForReading() const;
     // The newest generation that is not damaged, or none.
     std::optional<Generation> newestIntact() const;
 

@@ -31,6 +31,7 @@ int list(const backup::GenerationStore &store) {
         say(stdout, u"バックアップの世代はまだありません。"_s);
         return 0;
     }
+    const std::unique_ptr<backup::FileLock> reading = store.lockForReading();
     backup::CheckedRecords checked;
     say(stdout, u"日付                 アルバム      視聴  状態"_s);
     for (const backup::Generation &generation : generations) {

@@ -98,8 +98,10 @@ CD_FUKUGEN::~CD_FUKUGEN() {
 }
 
 void CD_FUKUGEN::startChecking() {
+    m_stop = false;
     // Each pack record is read and checked once for all the generations.
     m_checker.reset(QThread::create([this, store = m_store, generations = m_generations] {
+        const std::unique_ptr<backup::FileLock> reading = store.lockForReading();
         backup::CheckedRecords checked;
         for (int row = 0; row < generations.size() && !m_stop; ++row) {
             const bool intact = store.isIntact(generations.at(row), &checked);
@@ -133,6 +135,9 @@ void CD_FUKUGEN::restoreChosen() {
                              u"\r\n"_s + u"開いている画面はすべて閉じます。よろしいですか？"_s,
                          MessageBox::QuestionYesNo) != MessageBox::Answer::Yes)
         return;
+    // The restore writes the store: the check lets go of it first.
+    m_stop = true;
+    m_checker->wait();
     // No form may have the file open while it is replaced: the working forms
     // close (each asks about what was typed, and a No keeps it and ends here).
     FormManager &forms = FormManager::instance();
@@ -140,10 +145,14 @@ void CD_FUKUGEN::restoreChosen() {
     for (const QString &name : CD_MAIN::workingForms()) {
         if (!forms.isLoaded(name))
             continue;
-        reopen << name;
         forms.unload(name);
-        if (forms.isLoaded(name))
+        if (forms.isLoaded(name)) {
+            for (const QString &closed : reopen)
+                forms.show(closed);
+            startChecking();
             return;
+        }
+        reopen << name;
     }
     // Unloaded forms are destroyed, and let go of the file, once asked to.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -160,4 +169,6 @@ void CD_FUKUGEN::restoreChosen() {
         forms.show(name);
     if (restored)
         accept();
+    else
+        startChecking();
 }
