@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 PACKAGES=(cmake make g++ pkg-config qt6-base-dev libsqlite3-dev sqlite3 libsodium-dev
           fonts-ipafont-gothic fonts-ipafont-mincho
           qt6-translations-l10n fcitx5-frontend-qt6 libcsv-dev libxlsxwriter-dev desktop-file-utils strace
-          qt6-charts-dev poppler-utils)
+          qt6-charts-dev poppler-utils libzstd-dev)
 
 install_missing_packages() {
     local missing=() pkg

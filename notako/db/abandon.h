@@ -19,6 +19,8 @@ public:
     // From any thread; also interrupts what the attached connection runs.
     void request();
     bool requested() const { return m_requested.load(); }
+    // The flag itself, for loops that only read it.
+    const std::atomic_bool *flag() const { return &m_requested; }
 
     // While attached, request() interrupts the connection; detach before it closes.
     void attach(sqlite3 *handle);

@@ -1,5 +1,6 @@
 #include "backupcheck.h"
 
+#include "generationkeeping.h"
 #include "messagebox.h"
 #include "notako/db/abandon.h"
 #include "notako/db/databasefile.h"
@@ -45,10 +46,13 @@ void idleInputOutput() {
 // The checked copy is in place as the backup, or a copy whose content passed
 // the check before has replaced it (`unchanged`): what follows a sound backup
 // begins here, on the worker thread, while the backup is still locked.
-void checkedCopyInPlace(const QString &backup, bool unchanged) {
+void checkedCopyInPlace(RunningCheck *check, const QString &backup, bool unchanged) {
     qCDebug(lcBackup).noquote() << (unchanged ? "unchanged since its last check, in place:"
                                               : "checked and in place:")
                                 << backup;
+    // Content checked before was kept as a generation when it was checked.
+    if (!unchanged)
+        GenerationKeeping::keepCheckedBackup(backup, check->abandon.flag());
 }
 
 void runCheck(RunningCheck *check, const QString &copyPath, const QString &target) {
@@ -57,7 +61,7 @@ void runCheck(RunningCheck *check, const QString &copyPath, const QString &targe
     bool unchanged = false;
     check->outcome = DatabaseFile::replaceWithCopy(copyPath, target, &check->abandon, &unchanged);
     if (check->outcome)
-        checkedCopyInPlace(target, unchanged);
+        checkedCopyInPlace(check, target, unchanged);
     else if (check->abandon.requested())
         qCDebug(lcBackup).noquote() << "check abandoned; the earlier backup stays:" << target;
     else
@@ -74,6 +78,7 @@ void tellOutcome() {
     check->thread->wait();
     if (!check->outcome && !check->abandon.requested())
         MessageBox::show(BackupCheck::damagedMessage(), MessageBox::ExclamationOk);
+    GenerationKeeping::tellOutcome();
 }
 
 } // namespace

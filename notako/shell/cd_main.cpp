@@ -1,5 +1,6 @@
 #include "cd_main.h"
 
+#include "cd_fukugen.h"
 #include "formmanager.h"
 #include "help.h"
 #include "reportprogram.h"
@@ -29,6 +30,9 @@ CD_MAIN::CD_MAIN(QWidget *parent)
     version->setObjectName(u"ON_VER"_s);
     connect(version, &QAction::triggered, this,
             [] { FormManager::instance().show(u"CD_VERSION"_s); });
+    QAction *restore = menu->addAction(u"復元（&R）"_s);
+    restore->setObjectName(u"ON_FUKUGEN"_s);
+    connect(restore, &QAction::triggered, this, [this] { CD_FUKUGEN(this).exec(); });
     layout->setMenuBar(menu);
     auto *client = new QWidget(this);
     client->setObjectName(u"ClientArea"_s);

@@ -2,6 +2,7 @@
 
 #include "backupcheck.h"
 #include "formmanager.h"
+#include "generationkeeping.h"
 #include "messagebox.h"
 #include "notako/db/databasefile.h"
 #include "notako/db/logging.h"
@@ -73,8 +74,12 @@ bool Startup::runIn(const QString &appDir) {
     // The copy is made before any form opens the database, from a file whose
     // tables the forms can work with; checking it takes longer and runs while
     // the user works, before it may replace the earlier backup.
-    if (db::Status structure = DatabaseFile::checkStructure(DatabasePath); !structure)
-        return failed(structure.message());
+    if (db::Status structure = DatabaseFile::checkStructure(DatabasePath); !structure) {
+        // A file that cannot be used may be put back from a generation, and
+        // the start goes on with that one.
+        if (!GenerationKeeping::offerRestoreAtStartup())
+            return failed(structure.message());
+    }
     // Another start that is still making the backup keeps it: this start
     // makes none, and leaves that start's copy alone.
     bool heldElsewhere = false;
@@ -85,6 +90,7 @@ bool Startup::runIn(const QString &appDir) {
         if (db::Status copied = DatabaseFile::copyToTemporary(DatabasePath, backup, &copy); !copied)
             return failed(copied.message());
     }
+    GenerationKeeping::atStartup();
     addMissingIndexes();
     if (!FormManager::instance().show(u"CD_MAIN"_s)) {
         if (!copy.isEmpty())

@@ -85,7 +85,7 @@ void TestInstall::initTestCase() {
 
 void TestInstall::programsAndFilesSideBySide() {
     for (const QString &program :
-         {u"NOTAKO"_s, u"TOBIRAN"_s, u"MIHARICO"_s, u"KUMORIN.exe"_s, u"notako-csv"_s})
+         {u"NOTAKO"_s, u"TOBIRAN"_s, u"MIHARICO"_s, u"KUMORIN.exe"_s, u"notako-csv"_s, u"notako-backup"_s})
         QVERIFY2(QFileInfo(bin(program)).isExecutable(), qPrintable(program));
     QVERIFY(QFileInfo(bin(u"NOTAKO.HLP"_s)).size() > 0);
     QFile database(bin(u"ONBAKO.mdb"_s));

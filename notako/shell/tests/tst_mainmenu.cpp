@@ -1,3 +1,4 @@
+#include "notako/shell/backupcheck.h"
 #include "notako/shell/cd_main.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/help.h"
@@ -175,11 +176,14 @@ private slots:
         auto *bar = child<QMenuBar>(menu, u"MenuBar"_s);
         QVERIFY(bar);
         const QList<QAction *> actions = bar->actions();
-        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions.size(), 3);
         QCOMPARE(actions.at(0)->objectName(), u"HELP_PRN"_s);
         QCOMPARE(actions.at(0)->text(), u"ヘルプ（&H）"_s);
         QCOMPARE(actions.at(1)->objectName(), u"ON_VER"_s);
         QCOMPARE(actions.at(1)->text(), u"ﾊﾞｰｼﾞｮﾝ情報（&A）"_s);
+        // After the two designed items, the restore from the backups.
+        QCOMPARE(actions.at(2)->objectName(), u"ON_FUKUGEN"_s);
+        QCOMPARE(actions.at(2)->text(), u"復元（&R）"_s);
         for (QAction *action : actions)
             QVERIFY(!action->menu());
     }
@@ -239,6 +243,8 @@ private slots:
         QVERIFY(app.isValid());
         registerWorkingForms(CD_MAIN::workingForms());
         QVERIFY(Startup::runIn(app.path()));
+        // The backup's check and generation end before the folder goes.
+        BackupCheck::finish();
         FormManager &manager = FormManager::instance();
         manager.show(u"CD_WRITE"_s);
         manager.show(u"CD_VERSION"_s);
