@@ -47,14 +47,18 @@ int main(int argc, char *argv[]) {
         return 4;
     int writes = 0;
     // Called by the database as the row is written, before it is committed.
-    QObject::connect(connection.get(), &db::Connection::tableChanged, [&writes, killAt] {
-        if (++writes == killAt)
-            ::kill(::getpid(), SIGKILL);
-    });
+    const QMetaObject::Connection hook =
+        QObject::connect(connection.get(), &db::Connection::tableChanged, [&writes, killAt] {
+            if (++writes == killAt)
+                ::kill(::getpid(), SIGKILL);
+        });
     auto *add = shown->findChild<QAbstractButton *>(form == u"CD_WRITE"_s ? u"SSCommand5"_s
                                                                           : u"Command1"_s);
     if (!add)
         return 3;
     add->click();
+    // Only the add's own writes count: what the program writes as it ends
+    // (the register's totals upkeep) comes after a finished add.
+    QObject::disconnect(hook);
     return answers.shown().isEmpty() ? 0 : 5;
 }

@@ -157,9 +157,10 @@ private slots:
         QCOMPARE(generations.at(0).manifest->listenings, 1);
         QCOMPARE(generations.at(1).taken, day(1));
         QVERIFY(answerer.shown().isEmpty());
-        // The backup of the start stays the one file in Back Up.
+        // The backup of the start stays the one copy in Back Up, beside the hash
+        // of its checked content.
         QCOMPARE(QDir(app.filePath(u"Back Up"_s)).entryList(QDir::Files),
-                 QStringList{u"ONBAKO.mdb"_s});
+                 (QStringList{u"ONBAKO.mdb"_s, u"ONBAKO.mdb.checked"_s}));
     }
 
     void aDamagedDatabaseOffersTheNewestSound_data() {
@@ -199,7 +200,9 @@ private slots:
             // The damaged file is kept aside, not thrown away.
             QCOMPARE(QDir(storeOf(app).folder()).entryList({u"ONBAKO-damaged-*.mdb"_s}).size(), 1);
         } else {
-            QCOMPARE(shown.at(1).text, Startup::failureMessage());
+            // The start's own refusal, with its cause on a line of its own.
+            QVERIFY2(shown.at(1).text.startsWith(Startup::failureMessage() + u"\r\n"_s),
+                     qPrintable(shown.at(1).text));
             QVERIFY(FormManager::instance().loadedNames().isEmpty());
             QCOMPARE(QFileInfo(app.databasePath()).size(),
                      qint64(sizeof("ディスクの傷で読めなくなった") - 1));
