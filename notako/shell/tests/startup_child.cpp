@@ -25,5 +25,6 @@ int main(int argc, char *argv[]) {
     for (const MessageBox::Shown &box : answers.shown())
         std::printf("box %s\n", qPrintable(QString(box.text).replace(u'\r', u' ')));
     std::puts("done");
+    std::fflush(stdout);
     return 0;
 }

@@ -167,6 +167,11 @@ private slots:
         app.exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('一枚')"_s);
         const QString trace = app.filePath(u"trace.txt"_s);
         QProcess traced;
+        // LeakSanitizer cannot work under ptrace; a sanitized build checks leaks elsewhere.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"ASAN_OPTIONS"_s,
+                           environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
+        traced.setProcessEnvironment(environment);
         traced.start(strace, {u"-f"_s, u"-y"_s, u"-qq"_s, u"-o"_s, trace, u"-e"_s,
                               u"trace=fsync,fdatasync,rename,renameat,renameat2"_s,
                               QStringLiteral(STARTUP_CHILD), app.path()});
