@@ -26,6 +26,13 @@ struct RunningCheck {
     std::unique_ptr<QLockFile> lock;
     db::Abandon abandon;
     db::Status outcome;
+    // However the program ends (even by returning from main with the check
+    // running), the thread stops before the lock and flag it uses are gone.
+    ~RunningCheck() {
+        abandon.request();
+        if (thread)
+            thread->wait();
+    }
 };
 
 std::unique_ptr<RunningCheck> &running() {
