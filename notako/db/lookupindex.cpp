@@ -55,10 +55,9 @@ LookupIndex::LookupIndex(const QString &databasePath)
     Status status;
     m_database = Connection::open(databasePath, &status);
     if (m_database) {
-        // NOTAKO's own writes go through this connection, which its data
-        // version does not count.
-        // Runs inside the statement, before its transaction ends: the worker
-        // is asked once the handler that wrote is over.
+        // NOTAKO's own writes go through this connection, whose data version
+        // does not count them. The hook runs inside the statement, before its
+        // transaction ends: the worker is asked once the handler that wrote is over.
         connect(m_database.get(), &Connection::tableChanged, this, [this](const QString &table) {
             if (m_ownWritePending || !isListed(table))
                 return;

@@ -63,6 +63,7 @@ private slots:
     void aDamagedCacheIsBuiltAgainAndTheDatabaseGainsNothing();
     void comboOffersAndPutsThePickedValueExactly();
     void comboKeepsTheTypedTextAndItsDropDown();
+    void tabLeavesTheComboWithTheOffersOpen();
 
 private:
     void addTitles(const QStringList &titles) const {
@@ -250,6 +251,27 @@ void NarrowingTest::comboKeepsTheTypedTextAndItsDropDown() {
     QCOMPARE(combo.count(), 8);
     QCOMPARE(combo.currentText(), u"さとう"_s);
     combo.hidePopup();
+}
+
+void NarrowingTest::tabLeavesTheComboWithTheOffersOpen() {
+    auto rowSource = openSource(*m_dir, u"音楽コレクション"_s);
+    QWidget window;
+    auto *combo = new db::LookupCombo(u"DBCombo1"_s, &window);
+    auto *next = new QLineEdit(&window);
+    next->move(0, 40);
+    narrowTitles(*combo, rowSource.get());
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    combo->lineEdit()->setFocus();
+    combo->lookupIndex()->waitUntilCurrent();
+    QTest::keyClicks(combo->lineEdit(), u"blue"_s);
+    QAbstractItemView *popup = combo->narrowing()->popup();
+    QTRY_VERIFY(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Tab);
+    QTRY_VERIFY(next->hasFocus());
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(combo->currentText(), u"blue"_s);
 }
 
 QTEST_MAIN(NarrowingTest)
