@@ -121,15 +121,19 @@ bool LookupCombo::ensureIndex() {
         return false;
     m_index = LookupIndex::forDatabase(m_rowSource->databaseName());
     m_narrowList = m_index->addList(m_narrowTable, m_narrowColumn);
-    // A list built or brought up to date while the offers show refreshes them.
+    // A list built or brought up to date while the user is at the typed text
+    // (offers shown, or none found yet) offers again.
     connect(m_index.get(), &LookupIndex::listsChanged, this, [this] {
-        if (m_narrowing->popup()->isVisible())
+        if (m_narrowing->popup()->isVisible() ||
+            (lineEdit()->hasFocus() && !m_narrowedText.isEmpty() &&
+             currentText() == m_narrowedText))
             narrow(currentText());
     });
     return true;
 }
 
 void LookupCombo::narrow(const QString &typed) {
+    m_narrowedText = typed;
     const QStringList values =
         ensureIndex() ? m_index->matches(m_narrowList, typed, NarrowedLimit) : QStringList();
     m_narrowed->setStringList(values);

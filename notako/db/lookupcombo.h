@@ -74,6 +74,7 @@ private:
     std::shared_ptr<LookupIndex> m_index;
     QString m_narrowTable, m_narrowColumn;
     int m_narrowList = -1;
+    QString m_narrowedText; // the text the offers were last looked for
 };
 
 } // namespace db

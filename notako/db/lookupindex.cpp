@@ -26,6 +26,11 @@ QHash<QString, std::weak_ptr<LookupIndex>> &indexes() {
     return all;
 }
 
+bool usesWriteAheadLog(sqlite3 *database) {
+    RawQuery mode(database, u"PRAGMA journal_mode"_s);
+    return mode.next() && mode.bytes(0) == "wal";
+}
+
 // What FTS5 reads as one run of characters: the typed key in double quotes.
 QByteArray phraseOf(const QString &key) {
     QString quoted = key;
@@ -50,10 +55,9 @@ LookupIndex::LookupIndex(const QString &databasePath)
     Status status;
     m_database = Connection::open(databasePath, &status);
     if (m_database) {
-        // NOTAKO's own writes go through this connection, which its data
-        // version does not count.
-        // Runs inside the statement, before its transaction ends: the worker
-        // is asked once the handler that wrote is over.
+        // NOTAKO's own writes go through this connection, whose data version
+        // does not count them. The hook runs inside the statement, before its
+        // transaction ends: the worker is asked once the handler that wrote is over.
         connect(m_database.get(), &Connection::tableChanged, this, [this](const QString &table) {
             if (m_ownWritePending || !isListed(table))
                 return;
@@ -146,6 +150,13 @@ bool LookupIndex::updateLists(std::vector<List> &lists) {
         sqlite3_busy_timeout(database, 5000);
         // It reads each list once in order: a small page cache does.
         sqlite3_exec(database, "PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
+    }
+    // Only beside the write-ahead log may a reader take its time: in rollback
+    // mode its lock would hold up every save, and a program's switch to the
+    // log. The pass waits for the next occasion.
+    if (database && !usesWriteAheadLog(database)) {
+        sqlite3_close(database);
+        database = nullptr;
     }
     if (cache) {
         std::lock_guard lock(m_mutex);

@@ -25,7 +25,8 @@ class Connection;
 // its own, with its own connections, brings the cache up to date with the
 // database when a list is first asked for, after NOTAKO writes the list's
 // table, when another program has written the file, and at every lookup
-// refresh; a query never waits for it and never reads a whole table. Between
+// refresh (it reads the database only while the file uses the write-ahead
+// log); a query never waits for it and never reads a whole table. Between
 // a change and the worker's next pass, a value no longer stored is left out
 // of what a query gives; a value newly stored shows from the next pass on.
 class LookupIndex : public QObject {

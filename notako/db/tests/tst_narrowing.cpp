@@ -63,6 +63,8 @@ private slots:
     void aDamagedCacheIsBuiltAgainAndTheDatabaseGainsNothing();
     void comboOffersAndPutsThePickedValueExactly();
     void comboKeepsTheTypedTextAndItsDropDown();
+    void tabLeavesTheComboWithTheOffersOpen();
+    void aValueStoredWhileTypingIsOffered();
 
 private:
     void addTitles(const QStringList &titles) const {
@@ -83,6 +85,19 @@ private:
                            "WHERE 0 <= アルバムID "_s);
         combo.narrowAsTyped(u"音楽コレクション"_s, u"タイトル"_s);
         combo.show();
+    }
+    // The title combo in an active window of its own, its edit area focused
+    // and its index current; null when the window never became active.
+    static db::LookupCombo *focusedTitles(QWidget &window, db::DataSource *rowSource) {
+        auto *combo = new db::LookupCombo(u"DBCombo1"_s, &window);
+        narrowTitles(*combo, rowSource);
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            return nullptr;
+        combo->lineEdit()->setFocus();
+        combo->lookupIndex()->waitUntilCurrent();
+        return combo;
     }
     std::unique_ptr<TestAppDir> m_dir;
 };
@@ -250,6 +265,38 @@ void NarrowingTest::comboKeepsTheTypedTextAndItsDropDown() {
     QCOMPARE(combo.count(), 8);
     QCOMPARE(combo.currentText(), u"さとう"_s);
     combo.hidePopup();
+}
+
+void NarrowingTest::tabLeavesTheComboWithTheOffersOpen() {
+    auto rowSource = openSource(*m_dir, u"音楽コレクション"_s);
+    QWidget window;
+    auto *next = new QLineEdit(&window);
+    next->move(0, 40);
+    db::LookupCombo *combo = focusedTitles(window, rowSource.get());
+    QVERIFY(combo);
+    QTest::keyClicks(combo->lineEdit(), u"blue"_s);
+    QAbstractItemView *popup = combo->narrowing()->popup();
+    QTRY_VERIFY(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Tab);
+    QTRY_VERIFY(next->hasFocus());
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(combo->currentText(), u"blue"_s);
+}
+
+void NarrowingTest::aValueStoredWhileTypingIsOffered() {
+    auto rowSource = openSource(*m_dir, u"音楽コレクション"_s);
+    QWidget window;
+    db::LookupCombo *combo = focusedTitles(window, rowSource.get());
+    QVERIFY(combo);
+    QTest::keyClicks(combo->lineEdit(), u"green"_s);
+    QVERIFY(combo->narrowedValues().isEmpty());
+    OtherProgram other(m_dir->databasePath());
+    QVERIFY(other.run(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('Evergreen');"_s));
+    combo->lookupIndex()->requestUpdate();
+    combo->lookupIndex()->waitUntilCurrent();
+    QTRY_COMPARE(combo->narrowedValues(), QStringList{u"Evergreen"_s});
+    QTRY_VERIFY(combo->narrowing()->popup()->isVisible());
+    QCOMPARE(combo->currentText(), u"green"_s);
 }
 
 QTEST_MAIN(NarrowingTest)
