@@ -155,10 +155,14 @@ void BoundGrid::followSource() {
     m_following = true;
     if (row >= 0 && row < m_model->rowCount()) {
         const QModelIndex cell = m_model->index(row, qMin(m_column, m_model->columnCount() - 1));
-        if (holdsFocus())
+        if (holdsFocus()) {
             setCurrentIndex(cell);
-        else
+        } else {
             selectionModel()->select(cell, QItemSelectionModel::ClearAndSelect);
+            // A current index would scroll there by itself; the row a button
+            // moved to must be in sight all the same.
+            scrollTo(cell);
+        }
     }
     m_following = false;
     viewport()->update();

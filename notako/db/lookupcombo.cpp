@@ -5,9 +5,11 @@
 #include "lookupindex.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QStringListModel>
 
 namespace db {
@@ -96,6 +98,8 @@ void LookupCombo::narrowAsTyped(const QString &table, const QString &column) {
     m_narrowing->setWidget(lineEdit());
     m_narrowing->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     m_narrowing->setMaxVisibleItems(maxVisibleItems());
+    // After the completer's own filter, so that it runs first.
+    m_narrowing->popup()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, &LookupCombo::narrow);
     connect(m_narrowing, qOverload<const QString &>(&QCompleter::activated), this,
             [this](const QString &picked) {
@@ -106,6 +110,31 @@ void LookupCombo::narrowAsTyped(const QString &table, const QString &column) {
 
 QStringList LookupCombo::narrowedValues() const {
     return m_narrowed ? m_narrowed->stringList() : QStringList();
+}
+
+// The offers show unasked while the user types, so a click beside them is
+// meant for what lies there (the search button, most often): the offers close
+// and the click goes on to it, instead of being spent on closing them.
+bool LookupCombo::eventFilter(QObject *watched, QEvent *event) {
+    QAbstractItemView *offers = m_narrowing ? m_narrowing->popup() : nullptr;
+    if (watched != offers || event->type() != QEvent::MouseButtonPress)
+        return QComboBox::eventFilter(watched, event);
+    const auto *press = static_cast<QMouseEvent *>(event);
+    const QPoint global = press->globalPosition().toPoint();
+    if (offers->rect().contains(offers->mapFromGlobal(global)))
+        return false;
+    offers->hide();
+    QWidget *target = QApplication::widgetAt(global);
+    if (!target || target->window() != window())
+        return true;
+    const QPointF local = target->mapFromGlobal(press->globalPosition());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent replay(type, local, press->globalPosition(), press->button(),
+                           type == QEvent::MouseButtonPress ? press->buttons() : Qt::NoButton,
+                           press->modifiers());
+        QApplication::sendEvent(target, &replay);
+    }
+    return true;
 }
 
 void LookupCombo::showEvent(QShowEvent *event) {

@@ -55,6 +55,7 @@ protected:
     // The index is made, and brought up to date, as soon as the form shows:
     // by the first keystroke it is ready.
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     void lookupFailed(const db::Status &status);

@@ -230,10 +230,16 @@ void CD_RUNKI::lookUpNames() {
 }
 
 void CD_RUNKI::showRanks() {
+    // Shown from their beginning, as the bound boxes are: a long title or
+    // artist would otherwise show only its end.
+    const auto show = [](QLineEdit *box, const QString &text) {
+        box->setText(text);
+        box->setCursorPosition(0);
+    };
     for (int k = 0; k < Ranks; ++k) {
-        Text1[k]->setText(RankTitle[k]);
-        Text5[k]->setText(RankArtist[k]);
-        Text2[k]->setText(QString::number(RankTotal[k]));
+        show(Text1[k], RankTitle[k]);
+        show(Text5[k], RankArtist[k]);
+        show(Text2[k], QString::number(RankTotal[k]));
     }
 }
 

@@ -45,6 +45,20 @@ int menuBarHeight(const QWidget *form) {
     return layout->menuBar()->sizeHint().height();
 }
 
+// How far down the form's shown controls reach; in a form with a menu bar,
+// the controls of the areas stacked under it.
+int controlsBottom(const QWidget *form) {
+    const QLayout *layout = form->layout();
+    if (!layout)
+        return form->childrenRect().bottom() + 1;
+    int bottom = menuBarHeight(form);
+    for (int i = 0; i < layout->count(); ++i) {
+        if (const QWidget *area = layout->itemAt(i)->widget())
+            bottom += area->childrenRect().bottom() + 1;
+    }
+    return bottom;
+}
+
 } // namespace
 
 int Twips::toPixels(int twips) {
@@ -72,8 +86,8 @@ void Twips::setOuterSize(QWidget *form, int width, int height) {
                  toPixels(height) - extra.height() + menuBarHeight(form));
     // A title bar taller than the design allowed for must not cut off the
     // controls placed at the bottom: the window then grows by what is missing.
-    if (!extra.isNull() && !form->layout())
-        client.setHeight(qMax(client.height(), form->childrenRect().bottom() + 1));
+    if (!extra.isNull())
+        client.setHeight(qMax(client.height(), controlsBottom(form)));
     form->setFixedSize(client);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +37,7 @@ private slots:
     void browserOffersAndSearchesThePickedValue();
     void typedTextIsSearchedAsTyped_data();
     void typedTextIsSearchedAsTyped();
+    void aClickBesideTheOffersReachesItsButton();
     void songSearchOffersAndSearchesThePickedTitle();
     void albumFormStoresThePickedValueAsStored();
 
@@ -111,6 +113,21 @@ void NarrowingFormsTest::typedTextIsSearchedAsTyped() {
     QCOMPARE(combo(Touro, u"DBCombo1"_s)->currentText(), typed);
     m_f->click(Touro, u"Command2"_s);
     QCOMPARE(m_f->gridColumn(Touro, u"DBGrid1"_s), albums);
+}
+
+// The offers show unasked while the user types: a click on a button beside
+// them closes them and presses the button, at the first click.
+void NarrowingFormsTest::aClickBesideTheOffersReachesItsButton() {
+    m_f->show(Touro);
+    QVERIFY(!offersFor(Touro, u"DBCombo1"_s, u"Blue"_s).isEmpty());
+    QAbstractItemView *offers = combo(Touro, u"DBCombo1"_s)->narrowing()->popup();
+    QTRY_VERIFY(offers->isVisible());
+    auto *search = m_f->child<QWidget>(Touro, u"Command2"_s);
+    QWidget *form = search->window();
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                      search->mapTo(form, search->rect().center()));
+    QTRY_VERIFY(!offers->isVisible());
+    QCOMPARE(m_f->gridColumn(Touro, u"DBGrid1"_s), u"1|5"_s);
 }
 
 void NarrowingFormsTest::songSearchOffersAndSearchesThePickedTitle() {

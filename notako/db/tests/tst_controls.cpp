@@ -55,6 +55,8 @@ private slots:
     void gridModelsAreConsistent();
     void rowsReadAfterAnAppendStandBeforeIt();
     void gridAndSourceShareTheCurrentRow();
+    void aGridWithoutTheFocusShowsTheCurrentRow_data();
+    void aGridWithoutTheFocusShowsTheCurrentRow();
     void gridEditIsStoredWhenTheRowIsLeft();
     void anOpenCellKeepsItsTypingWhenValuesChange();
     void newRowLineStartsARowWithTheBoundControls();
@@ -207,6 +209,32 @@ void ControlsTest::gridAndSourceShareTheCurrentRow() {
     QCOMPARE(source->currentRow(), 1);
     QCOMPARE(moved.count(), 1);
     QCOMPARE(grid.model()->headerData(1, Qt::Vertical).toString(), u"▶"_s);
+}
+
+void ControlsTest::aGridWithoutTheFocusShowsTheCurrentRow_data() {
+    QTest::addColumn<bool>("append");
+    QTest::newRow("last row") << false;
+    QTest::newRow("appended row") << true;
+}
+
+// A button moves the source while the focus is elsewhere in the window (the
+// register's 視聴日登録 under its grid of one line): the grid scrolls to the row.
+void ControlsTest::aGridWithoutTheFocusShowsTheCurrentRow() {
+    QFETCH(bool, append);
+    auto source = openSource(*m_dir, u"音楽コレクション"_s);
+    QWidget window;
+    db::BoundGrid grid(u"DBGrid1"_s, &window);
+    grid.bind(source.get(), {{u"タイトル"_s, u"タイトル"_s, 80}}, {});
+    grid.setGeometry(0, 0, 200, grid.horizontalHeader()->sizeHint().height() + 24);
+    QLineEdit memo(&window);
+    memo.setGeometry(0, 100, 200, 24);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    memo.setFocus();
+    QVERIFY(append ? source->appendBlankRow() : source->moveLast());
+    const QModelIndex cell = grid.currentCell();
+    QCOMPARE(cell.row(), append ? 5 : 4);
+    QVERIFY(grid.viewport()->rect().intersects(grid.visualRect(cell)));
 }
 
 void ControlsTest::gridEditIsStoredWhenTheRowIsLeft() {

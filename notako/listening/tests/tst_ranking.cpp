@@ -26,6 +26,7 @@ private slots:
 
     void opensFromTheMainMenu();
     void equalTotalsInAlbumOrder();
+    void longNamesShowTheirBeginning();
     void anAlbumWithTwoRowsInAPeriod();
     void periodsThatFindNothing_data();
     void periodsThatFindNothing();
@@ -113,6 +114,21 @@ void RankingTest::equalTotalsInAlbumOrder() {
     QCOMPARE(ranks(), u"A/a/5|B/b/5|C/c/3|"_s + emptyRanks(7));
     press(Top10, u"026"_s);
     QCOMPARE(ranks(2), u"A/a/1|//0"_s);
+}
+
+// A title or artist longer than its box shows its beginning, not its end.
+void RankingTest::longNamesShowTheirBeginning() {
+    const QString title = u"鏡と永遠 完全版 ～リマスター・デラックス・エディション～ 第一集"_s;
+    const QString artist = u"ラコマ・ブルースシスターズ・アンド・ザ・ナイトバンド"_s;
+    m_f->addTotal(m_f->addAlbum(title, artist), u"総合"_s, 9);
+    open();
+    press(Top10, u"総合"_s);
+    QCOMPARE(ranks(1), title + u'/' + artist + u"/9"_s);
+    for (const QString &name : {u"Text1(0)"_s, u"Text5(0)"_s}) {
+        auto *box = m_f->child<QLineEdit>(Ranking, name);
+        QVERIFY(box->fontMetrics().horizontalAdvance(box->text()) > box->width());
+        QCOMPARE(box->cursorPosition(), 0);
+    }
 }
 
 void RankingTest::anAlbumWithTwoRowsInAPeriod() {

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #ifdef Q_OS_LINUX
 #include <signal.h>
@@ -186,6 +187,30 @@ private slots:
         QCOMPARE(actions.at(2)->text(), u"復元（&R）"_s);
         for (QAction *action : actions)
             QVERIFY(!action->menu());
+    }
+
+    // A window manager's title bar may be taller than the designed heights
+    // allowed for: a form with a menu bar then grows too, so that the
+    // buttons of its bottom row are not cut off.
+    void menuBarFormGrowsToShowItsBottomRow() {
+        QWidget form;
+        auto *layout = new QVBoxLayout(&form);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *bar = new QMenuBar(&form);
+        bar->setNativeMenuBar(false);
+        bar->addAction(u"ヘルプ（&H）"_s);
+        layout->setMenuBar(bar);
+        auto *client = new QWidget(&form);
+        layout->addWidget(client);
+        auto *bottom = new QPushButton(u"終了"_s, client);
+        Twips::place(bottom, 120, 900, 1932, 252);
+        form.show();
+        QVERIFY(!(form.frameGeometry().size() - form.geometry().size()).isNull());
+
+        // Too short for the row at 900 + 252 twips once the frame is taken off.
+        Twips::setOuterSize(&form, 3000, 1152);
+        layout->activate();
+        QVERIFY(form.rect().contains(QRect(bottom->mapTo(&form, QPoint()), bottom->size())));
     }
 
     void accessKeys() {
