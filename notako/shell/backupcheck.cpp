@@ -26,10 +26,17 @@ struct RunningCheck {
     std::unique_ptr<QLockFile> lock;
     db::Abandon abandon;
     db::Status outcome;
+    // At idle priority a busy machine would give the thread no time to see
+    // the request: it gets its share back to stop.
+    void abandonNow() {
+        abandon.request();
+        if (thread && thread->isRunning())
+            thread->setPriority(QThread::NormalPriority);
+    }
     // However the program ends (even by returning from main with the check
     // running), the thread stops before the lock and flag it uses are gone.
     ~RunningCheck() {
-        abandon.request();
+        abandonNow();
         if (thread)
             thread->wait();
     }
@@ -110,7 +117,7 @@ void BackupCheck::start(const QString &copyPath, const QString &target,
     // Any end of the event loop ends the check with it.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, state->thread.get(), [state] {
         if (running().get() == state)
-            state->abandon.request();
+            state->abandonNow();
     });
     state->thread->start(QThread::IdlePriority);
 }
@@ -121,7 +128,7 @@ void BackupCheck::finish() {
 
 void BackupCheck::finishBeforeExit() {
     if (running())
-        running()->abandon.request();
+        running()->abandonNow();
     finish();
 }
 

@@ -30,6 +30,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The magic number that opens every rollback journal SQLite can play back.
+bool hasJournalHeader(const QString &path) {
+    QFile journal(path);
+    static const QByteArray magic = QByteArray::fromHex("d9d505f920a163d7");
+    return journal.open(QIODevice::ReadOnly) && journal.read(magic.size()) == magic;
+}
+
 struct Figures {
     int kills = 0;
     int killsBeforeReady = 0;
@@ -283,8 +290,15 @@ private:
         if (backups != QStringList{u"ONBAKO.mdb"_s})
             problems(when, {u"left in Back Up: "_s + backups.join(u' ')});
         for (const QString &suffix : {u"-wal"_s, u"-shm"_s, u"-journal"_s}) {
-            if (alone && QFileInfo::exists(database() + suffix))
-                problems(when, {u"left beside the database: ONBAKO.mdb"_s + suffix});
+            const QString left = database() + suffix;
+            if (!alone || !QFileInfo::exists(left))
+                continue;
+            // A writer killed as it began a write in rollback-journal mode can
+            // leave a journal without its header: SQLite takes it for nothing
+            // and the next write removes it. One with a header is a fault.
+            if (suffix == u"-journal"_s && !hasJournalHeader(left))
+                continue;
+            problems(when, {u"left beside the database: ONBAKO.mdb"_s + suffix});
         }
         return true;
     }

@@ -8,6 +8,7 @@
 #include "notako/albums/registerforms.h"
 #include "notako/db/connection.h"
 #include "notako/listening/registerforms.h"
+#include "notako/shell/backupcheck.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/messagebox.h"
 #include "notako/shell/processvalues.h"
@@ -60,5 +61,7 @@ int main(int argc, char *argv[]) {
     // Only the add's own writes count: what the program writes as it ends
     // (the register's totals upkeep) comes after a finished add.
     QObject::disconnect(hook);
+    // As NOTAKO ends: the backup check stops before the statics it uses go.
+    BackupCheck::finishBeforeExit();
     return answers.shown().isEmpty() ? 0 : 5;
 }
