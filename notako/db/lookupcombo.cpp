@@ -124,6 +124,8 @@ bool LookupCombo::eventFilter(QObject *watched, QEvent *event) {
     if (offers->rect().contains(offers->mapFromGlobal(global)))
         return false;
     offers->hide();
+    // The user has gone on: a list brought up to date later offers nothing unasked.
+    m_narrowedText.clear();
     QWidget *target = QApplication::widgetAt(global);
     if (!target || target->window() != window())
         return true;
