@@ -44,7 +44,7 @@ run)
     build_into build
     # An empty ONBAKO.mdb beside NOTAKO when none is there (the build writes
     # one too, but only when it relinks NOTAKO); an existing one is kept.
-    build/notako/db/notako_mkdb build/bin/ONBAKO.mdb
+    build/notako/core/notako_mkdb build/bin/ONBAKO.mdb
     cd build/bin
     exec ./NOTAKO
     ;;

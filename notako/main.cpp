@@ -1,5 +1,5 @@
 #include "allforms.h"
-#include "notako/listening/totalsupkeep.h"
+#include "notako/core/totalsupkeep.h"
 #include "notako/shell/backupcheck.h"
 #include "notako/shell/processvalues.h"
 #include "notako/shell/shellforms.h"
@@ -17,7 +17,7 @@ int main(int argc, char *argv[]) {
     if (!Startup::run())
         return 1;
     // Totals whose upkeep failed in an earlier session are counted again.
-    (void)Listening::RecountRemembered(DatabasePath);
+    (void)Listening::RecountRemembered(ProcessValues::DatabasePath);
     const int status = QApplication::exec();
     BackupCheck::finishBeforeExit();
     return status;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notako/db/status.h"
+#include "notako/core/status.h"
 
 #include <QString>
 
@@ -11,12 +11,12 @@ namespace AlbumTexts {
 // reason follows on a line of its own (another program holds the file, it is
 // read-only, the disk is full), except when there was no album to save into,
 // which the fixed text already covers.
-QString saveFailed(const db::Status &why = db::Status::success());
+QString saveFailed(const Db::Status &why = Db::Status::success());
 // Adding an album (with its placeholder track) did not go through; the reason follows.
-QString addFailed(const db::Status &why = db::Status::success());
+QString addFailed(const Db::Status &why = Db::Status::success());
 // The form could not read its data when it opened (another program keeps the
 // file locked); the reason follows, then what to do.
-QString notLoaded(const db::Status &why);
+QString notLoaded(const Db::Status &why);
 // The text written into each text column of an album's placeholder track.
 QString placeholder();
 

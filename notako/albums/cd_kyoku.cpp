@@ -3,10 +3,10 @@
 #include "albumtexts.h"
 #include "cd_write.h"
 
-#include "notako/db/boundcontrols.h"
-#include "notako/db/boundgrid.h"
-#include "notako/db/datasource.h"
-#include "notako/db/navigationbar.h"
+#include "notako/boundwidgets/boundcontrols.h"
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/boundwidgets/navigationbar.h"
+#include "notako/core/datasource.h"
 #include "notako/shell/controls.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/help.h"
@@ -25,7 +25,7 @@ using Controls::addButton;
 CD_KYOKU::CD_KYOKU(QWidget *parent)
     : Form(u"CD_KYOKU"_s, parent) {
     setWindowTitle(u"収録曲登録"_s);
-    Data1 = new db::DataSource(u"Data1"_s, this);
+    Data1 = new Db::DataSource(u"Data1"_s, this);
     Data1->setDatabaseName(u"ONBAKO.mdb"_s);
     Data1->setRecordSource(u"収録曲"_s);
 
@@ -43,10 +43,10 @@ CD_KYOKU::CD_KYOKU(QWidget *parent)
     Text1->setPalette(readOnlyLook);
     Twips::place(Text1, 1320, 120, 1212, 264);
     Controls::nameAfter(label2, Text1);
-    db::bindLineEdit(*Data1, Text1, u"アルバムID"_s);
+    Db::bindLineEdit(*Data1, Text1, u"アルバムID"_s);
 
     // In the tab order: the grid first, so it has the focus when the form opens.
-    DBGrid1 = new db::BoundGrid(u"DBGrid1"_s, this);
+    DBGrid1 = new Db::BoundGrid(u"DBGrid1"_s, this);
     Twips::place(DBGrid1, 120, 480, 5532, 2172);
     Controls::name(DBGrid1, u"収録曲"_s);
     DBGrid1->bind(Data1,
@@ -54,11 +54,11 @@ CD_KYOKU::CD_KYOKU(QWidget *parent)
                    {u"収録曲"_s, u"収録曲"_s, Twips::toPixels(3456)},
                    {u"コメント"_s, u"コメント"_s, Twips::toPixels(1236)}},
                   {false, true, true});
-    connect(DBGrid1, &db::BoundGrid::keyPressed, this,
-            [this](QKeyEvent *event) { fillAlbumNumber(db::BoundGrid::typesIntoCell(event)); });
-    connect(DBGrid1, &db::BoundGrid::mousePressed, this, [this] { fillAlbumNumber(true); });
+    connect(DBGrid1, &Db::BoundGrid::keyPressed, this,
+            [this](QKeyEvent *event) { fillAlbumNumber(Db::BoundGrid::typesIntoCell(event)); });
+    connect(DBGrid1, &Db::BoundGrid::mousePressed, this, [this] { fillAlbumNumber(true); });
 
-    auto *navigation = new db::NavigationBar(u"Data1Bar"_s, u"曲選択"_s, this);
+    auto *navigation = new Db::NavigationBar(u"Data1Bar"_s, u"曲選択"_s, this);
     navigation->setDataSource(Data1);
     Twips::place(navigation, 240, 2760, 2052, 264);
 
@@ -78,7 +78,7 @@ CD_KYOKU::CD_KYOKU(QWidget *parent)
 
 void CD_KYOKU::loadHandler() {
     Twips::moveOuter(this, 1000, 100);
-    Data1->setDatabaseName(DatabasePath);
+    Data1->setDatabaseName(ProcessValues::DatabasePath);
     if (auto *albumForm = FormManager::instance().formAs<CD_WRITE>(u"CD_WRITE"_s))
         m_album = albumForm->albumNumberText();
     Text1->setText(m_album);
@@ -91,7 +91,7 @@ void CD_KYOKU::loadHandler() {
         u"SELECT 収録曲.アルバムID,収録曲.曲順,収録曲.収録曲,収録曲.コメント FROM "
         u"収録曲 WHERE アルバムID = "_s +
         album + u" ORDER BY 収録曲.ID"_s);
-    if (db::Status opened = Data1->refresh(); opened.kind() == db::Status::Kind::Busy)
+    if (Db::Status opened = Data1->refresh(); opened.kind() == Db::Status::Kind::Busy)
         MessageBox::show(AlbumTexts::notLoaded(opened), MessageBox::ExclamationOk);
     if (m_album.isEmpty())
         DBGrid1->sourceModel()->setAllowAddNew(false);
@@ -113,12 +113,12 @@ void CD_KYOKU::fillAlbumNumber(bool typing) {
     if (Text1->text() == m_album)
         return;
     Text1->setText(m_album);
-    if (db::Binding *binding = db::bindingOf(Text1))
+    if (Db::Binding *binding = Db::bindingOf(Text1))
         binding->markChanged();
 }
 
 void CD_KYOKU::save() {
-    if (db::Status saved = Data1->saveBoundControls(); !saved)
+    if (Db::Status saved = Data1->saveBoundControls(); !saved)
         MessageBox::show(AlbumTexts::saveFailed(saved), MessageBox::ExclamationOk);
 }
 
@@ -129,5 +129,5 @@ void CD_KYOKU::remove() {
 }
 
 void CD_KYOKU::unloadHandler() {
-    TrackFormClosed = 1;
+    ProcessValues::TrackFormClosed = 1;
 }

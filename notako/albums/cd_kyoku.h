@@ -4,10 +4,10 @@
 
 class QLineEdit;
 
-namespace db {
+namespace Db {
 class BoundGrid;
 class DataSource;
-} // namespace db
+} // namespace Db
 
 // The track entry form: the tracks of the album that the album entry form
 // showed when this form loaded, in an editable grid.
@@ -25,8 +25,8 @@ private:
     void save();
     void remove();
 
-    db::DataSource *Data1 = nullptr;
-    db::BoundGrid *DBGrid1 = nullptr;
+    Db::DataSource *Data1 = nullptr;
+    Db::BoundGrid *DBGrid1 = nullptr;
     QLineEdit *Text1 = nullptr;
     // The album this form works on, fixed at load: its rows never move to
     // another album, whatever the album form shows meanwhile.

@@ -3,11 +3,11 @@
 #include "albumtexts.h"
 #include "navigationpictures.h"
 
-#include "notako/db/boundcontrols.h"
-#include "notako/db/connection.h"
-#include "notako/db/datasource.h"
-#include "notako/db/jetsql.h"
-#include "notako/db/lookupcombo.h"
+#include "notako/boundwidgets/boundcontrols.h"
+#include "notako/boundwidgets/lookupcombo.h"
+#include "notako/core/connection.h"
+#include "notako/core/datasource.h"
+#include "notako/core/jetsql.h"
 #include "notako/shell/controls.h"
 #include "notako/shell/fonts.h"
 #include "notako/shell/formmanager.h"
@@ -62,8 +62,8 @@ CD_WRITE::CD_WRITE(QWidget *parent)
     Twips::setOuterSize(this, 5904, 6024);
 }
 
-db::DataSource *CD_WRITE::addDataSource(const QString &name) {
-    auto *source = new db::DataSource(name, this);
+Db::DataSource *CD_WRITE::addDataSource(const QString &name) {
+    auto *source = new Db::DataSource(name, this);
     source->setDatabaseName(u"ONBAKO.mdb"_s);
     source->setRecordSource(u"音楽コレクション"_s);
     m_sources << source;
@@ -79,7 +79,7 @@ void CD_WRITE::buildControls() {
     Label1->setAutoFillBackground(true);
     Label1->setStyleSheet(u"QLabel { background: white; }"_s);
     Twips::place(Label1, 1440, 120, 1092, 252);
-    db::bindLabel(*Data1, Label1, u"アルバムID"_s);
+    Db::bindLabel(*Data1, Label1, u"アルバムID"_s);
 
     // Each box and combo is named after the label beside it.
     using Controls::nameAfter;
@@ -123,7 +123,7 @@ void CD_WRITE::buildControls() {
     text6->setTabChangesFocus(true);
     Twips::place(text6, 840, 4080, 4932, 852);
     nameAfter(label13, text6);
-    db::bindPlainTextEdit(*Data1, text6, u"備考"_s);
+    Db::bindPlainTextEdit(*Data1, text6, u"備考"_s);
     text6->installEventFilter(this);
     m_commitOnFocus << text6;
 
@@ -174,19 +174,19 @@ QLineEdit *CD_WRITE::addTextBox(const QString &name, const QString &field, int t
     auto *box = new QLineEdit(this);
     box->setObjectName(name);
     Twips::place(box, 1440, top, width, 264);
-    db::bindLineEdit(*Data1, box, field);
+    Db::bindLineEdit(*Data1, box, field);
     box->installEventFilter(this);
     m_commitOnFocus << box;
     return box;
 }
 
-db::LookupCombo *CD_WRITE::addLookupCombo(const QString &name, db::DataSource *rowSource,
+Db::LookupCombo *CD_WRITE::addLookupCombo(const QString &name, Db::DataSource *rowSource,
                                           const QString &field, int top, int width) {
-    auto *combo = new db::LookupCombo(name, this);
+    auto *combo = new Db::LookupCombo(name, this);
     Twips::place(combo, 1440, top, width, 276);
     combo->setRowSource(rowSource, field, lookupStatement(field));
     combo->narrowAsTyped(u"音楽コレクション"_s, field);
-    db::bindComboText(*Data1, combo, field);
+    Db::bindComboText(*Data1, combo, field);
     return combo;
 }
 
@@ -207,18 +207,18 @@ QString CD_WRITE::albumNumberText() const {
 
 void CD_WRITE::loadHandler() {
     Twips::moveOuter(this, 1000, 100);
-    for (db::DataSource *source : std::as_const(m_sources))
-        source->setDatabaseName(DatabasePath);
+    for (Db::DataSource *source : std::as_const(m_sources))
+        source->setDatabaseName(ProcessValues::DatabasePath);
     const QString condition =
-        SelectedAlbumId.toNumber() > 0
-            ? u"WHERE アルバムID = "_s + db::sqlNumber(SelectedAlbumId.toNumber())
+        ProcessValues::SelectedAlbumId.toNumber() > 0
+            ? u"WHERE アルバムID = "_s + Db::sqlNumber(ProcessValues::SelectedAlbumId.toNumber())
             : u"WHERE アルバムID >=0 "_s;
     Data1->setRecordSource(AlbumColumns + condition);
     // The other sources open their design record sources once the form is loaded.
     // All read the one file: when another program keeps it locked, the first
     // that waits in vain says so, and the others do not wait for the same lock.
-    for (db::DataSource *source : std::as_const(m_sources)) {
-        if (db::Status opened = source->refresh(); opened.kind() == db::Status::Kind::Busy) {
+    for (Db::DataSource *source : std::as_const(m_sources)) {
+        if (Db::Status opened = source->refresh(); opened.kind() == Db::Status::Kind::Busy) {
             MessageBox::show(AlbumTexts::notLoaded(opened), MessageBox::ExclamationOk);
             return;
         }
@@ -230,7 +230,7 @@ void CD_WRITE::activationCheck() {
     // form loaded, or one added elsewhere, counts as it stands.
     if (!Data8->refresh() || Data8->hasCurrentRow())
         return;
-    if (TrackFormClosed != 1)
+    if (ProcessValues::TrackFormClosed != 1)
         add();
 }
 
@@ -241,13 +241,13 @@ void CD_WRITE::activateHandler() {
 void CD_WRITE::add() {
     // What was typed into the album shown is stored on its own first: a failed
     // add takes back only the add.
-    db::Status status = Data1->writePendingEdits();
+    Db::Status status = Data1->writePendingEdits();
     const int shown = Data1->currentRow();
-    auto connection = status ? db::Connection::open(DatabasePath, &status) : nullptr;
+    auto connection = status ? Db::Connection::open(ProcessValues::DatabasePath, &status) : nullptr;
     if (connection) {
         // The blank album, its placeholder track and their filling are one
         // change: a failure or a kill between the stores leaves none of them.
-        db::ScopedTransaction transaction(*connection);
+        Db::ScopedTransaction transaction(*connection);
         status = transaction.beginStatus();
         if (status)
             status = appendAlbumWithTrack();
@@ -264,22 +264,22 @@ void CD_WRITE::add() {
     }
 }
 
-db::Status CD_WRITE::appendAlbumWithTrack() {
+Db::Status CD_WRITE::appendAlbumWithTrack() {
     // A blank album, numbered by the database, then made current.
-    if (db::Status appended = Data1->appendBlankRow(); !appended)
+    if (Db::Status appended = Data1->appendBlankRow(); !appended)
         return appended;
     // The focus goes into the title box; its commit-by-move runs here, where a
     // failure is part of the add.
     m_adding = true;
     Text1->setFocus();
     m_adding = false;
-    if (db::Status moved = storeByMove(); !moved)
+    if (Db::Status moved = storeByMove(); !moved)
         return moved;
     // Its placeholder track.
     const QString album = Label1->text();
-    if (db::Status appended = Data7->appendBlankRow(); !appended)
+    if (Db::Status appended = Data7->appendBlankRow(); !appended)
         return appended;
-    db::Status filled = Data7->setField(1, album);
+    Db::Status filled = Data7->setField(1, album);
     for (int column = 2; filled && column <= 4; ++column)
         filled = Data7->setField(column, AlbumTexts::placeholder());
     return filled ? Data7->update() : filled;
@@ -292,14 +292,14 @@ void CD_WRITE::remove() {
 }
 
 void CD_WRITE::save() {
-    if (db::Status saved = Data1->saveBoundControls(); !saved)
+    if (Db::Status saved = Data1->saveBoundControls(); !saved)
         MessageBox::show(AlbumTexts::saveFailed(saved), MessageBox::ExclamationOk);
 }
 
 // Stores what was typed so far, the lookup combos above all, by leaving the
 // current album and coming back to it.
-db::Status CD_WRITE::storeByMove() {
-    db::Status status = Data1->movePrevious();
+Db::Status CD_WRITE::storeByMove() {
+    Db::Status status = Data1->movePrevious();
     if (status) {
         status = Data1->bof() ? Data1->moveFirst() : Data1->moveNext();
         if (status && Data1->eof())
@@ -309,12 +309,12 @@ db::Status CD_WRITE::storeByMove() {
 }
 
 void CD_WRITE::commitByMove() {
-    if (db::Status status = storeByMove(); !status)
+    if (Db::Status status = storeByMove(); !status)
         MessageBox::show(AlbumTexts::saveFailed(status), MessageBox::ExclamationOk);
 }
 
 void CD_WRITE::openTracks() {
-    TrackFormClosed = 0;
+    ProcessValues::TrackFormClosed = 0;
     FormManager::instance().show(u"CD_KYOKU"_s);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notako/db/status.h"
+#include "notako/core/status.h"
 #include "notako/shell/form.h"
 
 class QLabel;
@@ -9,10 +9,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
-namespace db {
+namespace Db {
 class DataSource;
 class LookupCombo;
-} // namespace db
+} // namespace Db
 
 // The album entry form: one album at a time, edited in bound controls, stored
 // when the album cursor moves, on save, or when the form closes. Opens the
@@ -33,26 +33,26 @@ protected:
 
 private:
     void buildControls();
-    db::DataSource *addDataSource(const QString &name);
-    db::LookupCombo *addLookupCombo(const QString &name, db::DataSource *rowSource,
+    Db::DataSource *addDataSource(const QString &name);
+    Db::LookupCombo *addLookupCombo(const QString &name, Db::DataSource *rowSource,
                                     const QString &field, int top, int width);
     QLineEdit *addTextBox(const QString &name, const QString &field, int top, int width);
     QToolButton *addSquareButton(const QString &name, const QString &caption, int left);
 
     void activationCheck();
     void add();
-    db::Status appendAlbumWithTrack();
+    Db::Status appendAlbumWithTrack();
     void remove();
     void save();
-    db::Status storeByMove();
+    Db::Status storeByMove();
     void commitByMove();
     void openTracks();
     void exitForm();
 
-    db::DataSource *Data1 = nullptr;
-    db::DataSource *Data7 = nullptr;
-    db::DataSource *Data8 = nullptr;
-    QList<db::DataSource *> m_sources; // in the order of the load handler
+    Db::DataSource *Data1 = nullptr;
+    Db::DataSource *Data7 = nullptr;
+    Db::DataSource *Data8 = nullptr;
+    QList<Db::DataSource *> m_sources; // in the order of the load handler
     QLabel *Label1 = nullptr;
     QLineEdit *Text1 = nullptr;
     QList<QWidget *> m_commitOnFocus;

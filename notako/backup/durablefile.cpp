@@ -17,13 +17,13 @@
 
 using namespace Qt::StringLiterals;
 
-namespace backup {
+namespace Backup {
 
-db::Status Durable::fail(const QString &message) {
-    return db::Status::failure(db::Status::Kind::Sql, message);
+Db::Status Durable::fail(const QString &message) {
+    return Db::Status::failure(Db::Status::Kind::Sql, message);
 }
 
-db::Status Durable::syncFile(QFile &file) {
+Db::Status Durable::syncFile(QFile &file) {
     if (!file.flush())
         return fail(u"cannot write %1: %2"_s.arg(file.fileName(), file.errorString()));
 #ifdef Q_OS_WIN
@@ -34,7 +34,7 @@ db::Status Durable::syncFile(QFile &file) {
 #endif
     if (!synced)
         return fail(u"cannot flush %1 to the disk"_s.arg(file.fileName()));
-    return db::Status::success();
+    return Db::Status::success();
 }
 
 void Durable::syncFolder(const QString &folder) {
@@ -51,7 +51,7 @@ void Durable::syncFolder(const QString &folder) {
 #endif
 }
 
-db::Status Durable::rename(const QString &from, const QString &to) {
+Db::Status Durable::rename(const QString &from, const QString &to) {
     std::error_code error;
 #ifdef Q_OS_WIN
     std::filesystem::rename(from.toStdWString(), to.toStdWString(), error);
@@ -63,15 +63,15 @@ db::Status Durable::rename(const QString &from, const QString &to) {
         return fail(
             u"cannot rename %1 to %2: %3"_s.arg(from, to, QString::fromStdString(error.message())));
     syncFolder(QFileInfo(to).absolutePath());
-    return db::Status::success();
+    return Db::Status::success();
 }
 
-db::Status Durable::writeFile(const QString &path, const QByteArray &bytes) {
+Db::Status Durable::writeFile(const QString &path, const QByteArray &bytes) {
     const QString partial = path + QLatin1String(PartialSuffix);
     QFile file(partial);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(u"cannot write %1: %2"_s.arg(partial, file.errorString()));
-    db::Status status = file.write(bytes) == bytes.size()
+    Db::Status status = file.write(bytes) == bytes.size()
                             ? syncFile(file)
                             : fail(u"cannot write %1: %2"_s.arg(partial, file.errorString()));
     file.close();
@@ -82,4 +82,4 @@ db::Status Durable::writeFile(const QString &path, const QByteArray &bytes) {
     return status;
 }
 
-} // namespace backup
+} // namespace Backup

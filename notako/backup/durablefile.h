@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notako/db/status.h"
+#include "notako/core/status.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,22 +9,22 @@ class QFile;
 
 // Writes that survive a power cut or a kill: the data reaches the disk before
 // a rename makes it visible, and the folder's entry reaches it after.
-namespace backup::Durable {
+namespace Backup::Durable {
 
 // Flushes Qt's buffer and the file's data to the disk.
-db::Status syncFile(QFile &file);
+Db::Status syncFile(QFile &file);
 // Flushes a folder's entries (a rename or a removal in it) to the disk.
 void syncFolder(const QString &folder);
 // Renames over `to` in one step and flushes the folder.
-db::Status rename(const QString &from, const QString &to);
+Db::Status rename(const QString &from, const QString &to);
 // Writes `bytes` to `path` through a temporary file beside it: after a kill
 // the file is either the old one or the new one, never a mixture.
-db::Status writeFile(const QString &path, const QByteArray &bytes);
+Db::Status writeFile(const QString &path, const QByteArray &bytes);
 
 // The suffix of every file that is not yet part of the store; such a file is a
 // leftover of a write that was killed and is removed by the next write.
 inline constexpr auto PartialSuffix = ".partial";
 
-db::Status fail(const QString &message);
+Db::Status fail(const QString &message);
 
-} // namespace backup::Durable
+} // namespace Backup::Durable

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-namespace backup {
+namespace Backup {
 
 FileLock::FileLock(const QString &path) {
     const QByteArray name = QFile::encodeName(path);
@@ -65,4 +65,4 @@ void FileLock::unlock() {
 #endif
 }
 
-} // namespace backup
+} // namespace Backup

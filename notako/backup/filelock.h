@@ -5,7 +5,7 @@
 // An advisory lock on a file, shared or exclusive, that the system drops
 // when its holder ends, however it ends: a killed program never leaves one
 // behind to be judged stale.
-namespace backup {
+namespace Backup {
 
 class FileLock {
 public:
@@ -24,4 +24,4 @@ private:
     int m_handle = -1;
 };
 
-} // namespace backup
+} // namespace Backup

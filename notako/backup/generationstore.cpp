@@ -15,7 +15,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace backup {
+namespace Backup {
 
 namespace {
 
@@ -29,8 +29,8 @@ bool abandoned(const std::atomic_bool *abandon) {
 }
 
 // What extract() says of a generation that fails its checksums.
-db::Status damaged(const QString &message) {
-    return db::Status::failure(db::Status::Kind::InvalidValue, message);
+Db::Status damaged(const QString &message) {
+    return Db::Status::failure(Db::Status::Kind::InvalidValue, message);
 }
 
 // The first page without what changes when only the file is opened and
@@ -43,7 +43,7 @@ QByteArray withoutCounters(QByteArray page) {
     return page;
 }
 
-db::Status abandonedStatus() {
+Db::Status abandonedStatus() {
     return Durable::fail(u"the generation was abandoned"_s);
 }
 
@@ -110,7 +110,7 @@ std::optional<Generation> GenerationStore::newestIntact() const {
     return std::nullopt;
 }
 
-db::Status GenerationStore::keep(const QString &databaseFile, const QDateTime &now,
+Db::Status GenerationStore::keep(const QString &databaseFile, const QDateTime &now,
                                  const std::atomic_bool *abandon, KeepResult *result) {
     KeepResult ignored;
     if (!result)
@@ -125,19 +125,19 @@ db::Status GenerationStore::keep(const QString &databaseFile, const QDateTime &n
     if (!lock.isOpen())
         return Durable::fail(u"cannot make the lock file in %1"_s.arg(m_folder));
     if (!lock.lock(true, LockWaitMs))
-        return db::Status::failure(db::Status::Kind::Busy,
+        return Db::Status::failure(Db::Status::Kind::Busy,
                                    u"another program writes the generations"_s);
     removeLeftovers(list(), databaseFile);
-    db::Status status = writeGeneration(databaseFile, now, abandon, result);
+    Db::Status status = writeGeneration(databaseFile, now, abandon, result);
     if (status)
         prune(now);
     return status;
 }
 
-db::Status GenerationStore::writeGeneration(const QString &databaseFile, const QDateTime &now,
+Db::Status GenerationStore::writeGeneration(const QString &databaseFile, const QDateTime &now,
                                             const std::atomic_bool *abandon, KeepResult *result) {
     SourceFile source;
-    if (db::Status opened = source.open(databaseFile); !opened)
+    if (Db::Status opened = source.open(databaseFile); !opened)
         return opened;
     // First the page hashes and the checksum: an unchanged database costs a
     // read and nothing is written.
@@ -148,7 +148,7 @@ db::Status GenerationStore::writeGeneration(const QString &databaseFile, const Q
     for (quint64 index = 0; index < source.pageCount(); ++index) {
         if (abandoned(abandon))
             return abandonedStatus();
-        if (db::Status read = source.readPage(index, &page); !read)
+        if (Db::Status read = source.readPage(index, &page); !read)
             return read;
         hashes[index] = pageHash(page);
         checksum.addPage(hashes[index]);
@@ -159,7 +159,7 @@ db::Status GenerationStore::writeGeneration(const QString &databaseFile, const Q
     for (const Generation &generation : list()) {
         if (generation.readable()) {
             if (generation.manifest->dataChecksum == dataChecksum)
-                return db::Status::success();
+                return Db::Status::success();
             break;
         }
     }
@@ -189,17 +189,17 @@ db::Status GenerationStore::writeGeneration(const QString &databaseFile, const Q
         auto found = stored.constFind(hashes[index]);
         if (found == stored.constEnd()) {
             PageRef ref{newPack, 0};
-            if (db::Status read = source.readPage(index, &page); !read)
+            if (Db::Status read = source.readPage(index, &page); !read)
                 return read;
             if (pageHash(page) != hashes[index])
                 return Durable::fail(u"%1 changed while it was read"_s.arg(databaseFile));
-            if (db::Status appended = writer.append(hashes[index], page, &ref.offset); !appended)
+            if (Db::Status appended = writer.append(hashes[index], page, &ref.offset); !appended)
                 return appended;
             found = stored.insert(hashes[index], ref);
         }
         manifest.pages.push_back(*found);
     }
-    if (db::Status finished = writer.finish(); !finished)
+    if (Db::Status finished = writer.finish(); !finished)
         return finished;
 
     QDateTime stamp = now.toLocalTime();
@@ -209,14 +209,14 @@ db::Status GenerationStore::writeGeneration(const QString &databaseFile, const Q
         name = stamp.toString(QLatin1String(NameFormat));
     }
     // The manifest comes last: until its rename the generation does not exist.
-    if (db::Status written =
+    if (Db::Status written =
             Durable::writeFile(QDir(m_folder).filePath(name + QLatin1String(ManifestSuffix)),
                                encodeManifest(manifest));
         !written)
         return written;
     result->written = true;
     result->name = name;
-    return db::Status::success();
+    return Db::Status::success();
 }
 
 bool GenerationStore::isIntact(const Generation &generation, CheckedRecords *checked) const {
@@ -246,7 +246,7 @@ bool GenerationStore::isIntact(const Generation &generation, CheckedRecords *che
     return checksum.result() == manifest.contentChecksum;
 }
 
-db::Status GenerationStore::extract(const Generation &generation, const QString &target) const {
+Db::Status GenerationStore::extract(const Generation &generation, const QString &target) const {
     if (!generation.readable())
         return damaged(u"the generation %1 is damaged"_s.arg(generation.name));
     const Manifest &manifest = *generation.manifest;
@@ -262,7 +262,7 @@ db::Status GenerationStore::extract(const Generation &generation, const QString 
         auto &reader = readers[ref.pack];
         if (!reader)
             reader = std::make_shared<PackReader>(packPath(ref.pack));
-        if (db::Status read = reader->readPage(ref.offset, &hash, &page); !read)
+        if (Db::Status read = reader->readPage(ref.offset, &hash, &page); !read)
             return damaged(read.message());
         checksum.addPage(hash);
         if (file.write(page) != page.size())
@@ -281,4 +281,4 @@ qint64 GenerationStore::diskUsage() const {
     return total;
 }
 
-} // namespace backup
+} // namespace Backup

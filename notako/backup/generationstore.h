@@ -2,7 +2,7 @@
 
 #include "filelock.h"
 #include "manifest.h"
-#include "notako/db/status.h"
+#include "notako/core/status.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -19,7 +19,7 @@
 // generation is written as packs first, then its manifest through a rename:
 // a kill at any moment leaves every older generation as it was, and the next
 // write removes what the killed one left. Only one program writes at a time.
-namespace backup {
+namespace Backup {
 
 struct Generation {
     QString name; // the manifest's file name without ".gen"
@@ -57,14 +57,14 @@ public:
     // Keeps a sound database file (the checked backup) as a generation taken
     // at `now`, unless the newest generation holds the same data; then prunes
     // by the keep rule. Stops, leaving nothing, once `abandon` is set.
-    db::Status keep(const QString &databaseFile, const QDateTime &now,
+    Db::Status keep(const QString &databaseFile, const QDateTime &now,
                     const std::atomic_bool *abandon = nullptr, KeepResult *result = nullptr);
 
     // The checksums: every page is there and matches, and so does the whole.
     bool isIntact(const Generation &generation, CheckedRecords *checked = nullptr) const;
     // Writes a generation's database file to `target`, page by page checked,
     // and flushes it to the disk.
-    db::Status extract(const Generation &generation, const QString &target) const;
+    Db::Status extract(const Generation &generation, const QString &target) const;
 
     // For tests and figures: the bytes the store takes on the disk, counted
     // in whole 4 KiB blocks as the file system gives them.
@@ -73,7 +73,7 @@ public:
 private:
     QString packPath(quint32 pack) const;
     QList<quint32> packIds() const;
-    db::Status writeGeneration(const QString &databaseFile, const QDateTime &now,
+    Db::Status writeGeneration(const QString &databaseFile, const QDateTime &now,
                                const std::atomic_bool *abandon, KeepResult *result);
     // Keeps `source`, which may be a copy of the restore's own in the folder.
     void removeLeftovers(const QList<Generation> &generations, const QString &source) const;
@@ -82,4 +82,4 @@ private:
     QString m_folder;
 };
 
-} // namespace backup
+} // namespace Backup

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace backup {
+namespace Backup {
 
 QList<bool> KeepRule::survivors(const QList<QDateTime> &taken, const QDateTime &now) {
     QList<int> newestFirst(taken.size());
@@ -38,4 +38,4 @@ QList<bool> KeepRule::survivors(const QList<QDateTime> &taken, const QDateTime &
     return kept;
 }
 
-} // namespace backup
+} // namespace Backup

@@ -25,16 +25,16 @@ QString grouped(qint64 number) {
     return QLocale(QLocale::Japanese, QLocale::Japan).toString(number);
 }
 
-int list(const backup::GenerationStore &store) {
-    const QList<backup::Generation> generations = store.list();
+int list(const Backup::GenerationStore &store) {
+    const QList<Backup::Generation> generations = store.list();
     if (generations.isEmpty()) {
         say(stdout, u"バックアップの世代はまだありません。"_s);
         return 0;
     }
-    const std::unique_ptr<backup::FileLock> reading = store.lockForReading();
-    backup::CheckedRecords checked;
+    const std::unique_ptr<Backup::FileLock> reading = store.lockForReading();
+    Backup::CheckedRecords checked;
     say(stdout, u"日付                 アルバム      視聴  状態"_s);
-    for (const backup::Generation &generation : generations) {
+    for (const Backup::Generation &generation : generations) {
         const bool intact = store.isIntact(generation, &checked);
         const QString when = generation.taken.isValid()
                                  ? generation.taken.toString(u"yyyy-MM-dd HH:mm:ss"_s)
@@ -51,15 +51,15 @@ int list(const backup::GenerationStore &store) {
     return 0;
 }
 
-int restore(const QString &appDir, const backup::GenerationStore &store, const QString &day) {
+int restore(const QString &appDir, const Backup::GenerationStore &store, const QString &day) {
     const QDate date = QDate::fromString(day, Qt::ISODate);
     if (!date.isValid()) {
         say(stderr, u"日付は YYYY-MM-DD の形で指定して下さい（例: 2026-12-19）。"_s);
         return 2;
     }
-    backup::CheckedRecords checked;
+    Backup::CheckedRecords checked;
     bool anyThatDay = false;
-    for (const backup::Generation &generation : store.list()) {
+    for (const Backup::Generation &generation : store.list()) {
         if (generation.taken.date() != date)
             continue;
         anyThatDay = true;
@@ -68,15 +68,15 @@ int restore(const QString &appDir, const backup::GenerationStore &store, const Q
                             generation.taken.toString(u"yyyy-MM-dd HH:mm:ss"_s)));
             continue;
         }
-        const backup::Restore::Result result = backup::Restore::restore(
+        const Backup::Restore::Result result = Backup::Restore::restore(
             QDir(appDir).filePath(u"ONBAKO.mdb"_s), QDir(appDir).filePath(u"Back Up"_s), generation,
             QDateTime::currentDateTime());
-        const QString text = backup::Restore::message(result, generation, false);
-        const bool restored = result.outcome == backup::Restore::Outcome::Restored;
+        const QString text = Backup::Restore::message(result, generation, false);
+        const bool restored = result.outcome == Backup::Restore::Outcome::Restored;
         say(restored ? stdout : stderr, QString(text).replace(u"\r\n"_s, u"\n"_s));
         if (!restored && !result.detail.isEmpty())
             say(stderr, u"（%1）"_s.arg(result.detail));
-        if (restored || result.outcome != backup::Restore::Outcome::Damaged)
+        if (restored || result.outcome != Backup::Restore::Outcome::Damaged)
             return restored ? 0 : 1;
     }
     say(stderr, anyThatDay
@@ -115,7 +115,7 @@ int main(int argc, char *argv[]) {
     }
     const QString appDir = parser.isSet(appDirOption) ? parser.value(appDirOption)
                                                       : QCoreApplication::applicationDirPath();
-    const backup::GenerationStore store(
-        backup::GenerationStore::folderIn(QDir(appDir).filePath(u"Back Up"_s)));
+    const Backup::GenerationStore store(
+        Backup::GenerationStore::folderIn(QDir(appDir).filePath(u"Back Up"_s)));
     return command == u"list"_s ? list(store) : restore(appDir, store, args.at(1));
 }

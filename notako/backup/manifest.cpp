@@ -7,7 +7,7 @@
 
 #include <zstd.h>
 
-namespace backup {
+namespace Backup {
 
 namespace {
 
@@ -105,4 +105,4 @@ QByteArray ContentChecksum::result() const {
     return m_hash.result();
 }
 
-} // namespace backup
+} // namespace Backup

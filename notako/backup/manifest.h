@@ -11,7 +11,7 @@
 // What one generation is: when it was taken, what it holds, and where each of
 // its pages lies. A manifest file ends with the checksum of all before it; one
 // that fails it, or cannot be read, is a damaged generation.
-namespace backup {
+namespace Backup {
 
 struct PageRef {
     quint32 pack = 0;
@@ -50,8 +50,8 @@ private:
     QCryptographicHash m_hash{QCryptographicHash::Blake2b_256};
 };
 
-} // namespace backup
+} // namespace Backup
 
-inline size_t qHash(const backup::PageRef &ref, size_t seed = 0) {
+inline size_t qHash(const Backup::PageRef &ref, size_t seed = 0) {
     return qHashMulti(seed, ref.pack, ref.offset);
 }

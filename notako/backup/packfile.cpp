@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace backup {
+namespace Backup {
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr int HeaderSize = HashSize + 8;
 constexpr int CompressionLevel = 9;
 constexpr quint32 LargestPage = 65536;
 
-db::Status fail(const QString &message) {
+Db::Status fail(const QString &message) {
     return Durable::fail(message);
 }
 
@@ -31,7 +31,7 @@ QByteArray pageHash(const QByteArray &page) {
     return QCryptographicHash::hash(page, QCryptographicHash::Blake2b_256);
 }
 
-db::Status pageOfRecord(const QByteArray &record, QByteArray *page) {
+Db::Status pageOfRecord(const QByteArray &record, QByteArray *page) {
     if (record.size() < HeaderSize)
         return fail(u"a page record is cut short"_s);
     const auto *header = reinterpret_cast<const uchar *>(record.constData()) + HashSize;
@@ -46,7 +46,7 @@ db::Status pageOfRecord(const QByteArray &record, QByteArray *page) {
         return fail(u"a page record does not decompress"_s);
     if (pageHash(*page) != record.left(HashSize))
         return fail(u"a page does not match its checksum"_s);
-    return db::Status::success();
+    return Db::Status::success();
 }
 
 PackWriter::PackWriter(QString finalPath)
@@ -60,18 +60,18 @@ PackWriter::~PackWriter() {
         QFile::remove(m_file.fileName());
 }
 
-db::Status PackWriter::open() {
+Db::Status PackWriter::open() {
     if (m_file.isOpen())
-        return db::Status::success();
+        return Db::Status::success();
     m_file.setFileName(m_finalPath + QLatin1String(Durable::PartialSuffix));
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         m_file.write(PackMark) != PackMark.size())
         return fail(u"cannot write %1: %2"_s.arg(m_file.fileName(), m_file.errorString()));
     m_size = PackMark.size();
-    return db::Status::success();
+    return Db::Status::success();
 }
 
-db::Status PackWriter::append(const QByteArray &hash, const QByteArray &page, quint64 *offset) {
+Db::Status PackWriter::append(const QByteArray &hash, const QByteArray &page, quint64 *offset) {
     if (!m_context)
         m_context = ZSTD_createCCtx();
     QByteArray record(HeaderSize + qsizetype(ZSTD_compressBound(page.size())), Qt::Uninitialized);
@@ -88,20 +88,20 @@ db::Status PackWriter::append(const QByteArray &hash, const QByteArray &page, qu
     return appendRecord(record, offset);
 }
 
-db::Status PackWriter::appendRecord(const QByteArray &record, quint64 *offset) {
-    if (db::Status opened = open(); !opened)
+Db::Status PackWriter::appendRecord(const QByteArray &record, quint64 *offset) {
+    if (Db::Status opened = open(); !opened)
         return opened;
     if (m_file.write(record) != record.size())
         return fail(u"cannot write %1: %2"_s.arg(m_file.fileName(), m_file.errorString()));
     *offset = m_size;
     m_size += record.size();
-    return db::Status::success();
+    return Db::Status::success();
 }
 
-db::Status PackWriter::finish() {
+Db::Status PackWriter::finish() {
     if (!m_file.isOpen())
-        return db::Status::success();
-    db::Status status = Durable::syncFile(m_file);
+        return Db::Status::success();
+    Db::Status status = Durable::syncFile(m_file);
     m_file.close();
     if (status)
         status = Durable::rename(m_file.fileName(), m_finalPath);
@@ -116,7 +116,7 @@ PackReader::PackReader(const QString &path)
              m_file.read(PackMark.size()) == PackMark;
 }
 
-db::Status PackReader::readRecord(quint64 offset, QByteArray *hash, QByteArray *record) {
+Db::Status PackReader::readRecord(quint64 offset, QByteArray *hash, QByteArray *record) {
     if (!m_open || !m_file.seek(qint64(offset)))
         return fail(u"cannot read %1"_s.arg(m_file.fileName()));
     QByteArray header = m_file.read(HeaderSize);
@@ -131,12 +131,12 @@ db::Status PackReader::readRecord(quint64 offset, QByteArray *hash, QByteArray *
         return fail(u"%1 is cut short"_s.arg(m_file.fileName()));
     *hash = header.left(HashSize);
     *record = header + frame;
-    return db::Status::success();
+    return Db::Status::success();
 }
 
-db::Status PackReader::readPage(quint64 offset, QByteArray *hash, QByteArray *page) {
+Db::Status PackReader::readPage(quint64 offset, QByteArray *hash, QByteArray *page) {
     QByteArray record;
-    if (db::Status read = readRecord(offset, hash, &record); !read)
+    if (Db::Status read = readRecord(offset, hash, &record); !read)
         return read;
     return pageOfRecord(record, page);
 }
@@ -160,4 +160,4 @@ void PackReader::scan(const std::function<void(const QByteArray &, quint64, quin
     }
 }
 
-} // namespace backup
+} // namespace Backup

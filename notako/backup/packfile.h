@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notako/db/status.h"
+#include "notako/core/status.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -12,7 +12,7 @@
 // records one after another behind an 8-byte mark:
 //   32-byte hash of the page | raw length | compressed length | zstd frame
 // (lengths as 32-bit little-endian numbers). A record is found by its offset.
-namespace backup {
+namespace Backup {
 
 // The content hash that names a page (BLAKE2b, 32 bytes).
 QByteArray pageHash(const QByteArray &page);
@@ -25,16 +25,16 @@ public:
     PackWriter &operator=(const PackWriter &) = delete;
 
     // Compresses and appends a page; gives the record's offset.
-    db::Status append(const QByteArray &hash, const QByteArray &page, quint64 *offset);
+    Db::Status append(const QByteArray &hash, const QByteArray &page, quint64 *offset);
     // Appends a record as another pack holds it (header and frame).
-    db::Status appendRecord(const QByteArray &record, quint64 *offset);
+    Db::Status appendRecord(const QByteArray &record, quint64 *offset);
     // Flushes the pack to the disk and gives it its final name. Until then it
     // is a ".partial" file, removed when the writer is dropped.
-    db::Status finish();
+    Db::Status finish();
     bool isOpen() const { return m_file.isOpen(); }
 
 private:
-    db::Status open();
+    Db::Status open();
     QString m_finalPath;
     QFile m_file;
     quint64 m_size = 0;
@@ -49,9 +49,9 @@ public:
     qint64 size() const { return m_file.size(); }
 
     // The record at `offset`: its page hash and its bytes as stored.
-    db::Status readRecord(quint64 offset, QByteArray *hash, QByteArray *record);
+    Db::Status readRecord(quint64 offset, QByteArray *hash, QByteArray *record);
     // The page of a record, checked against its hash.
-    db::Status readPage(quint64 offset, QByteArray *hash, QByteArray *page);
+    Db::Status readPage(quint64 offset, QByteArray *hash, QByteArray *page);
     // Every whole record: hash, offset and stored size; stops at a torn end.
     void scan(const std::function<void(const QByteArray &, quint64, quint64)> &each);
 
@@ -61,6 +61,6 @@ private:
 };
 
 // The page inside a record, checked against the record's hash.
-db::Status pageOfRecord(const QByteArray &record, QByteArray *page);
+Db::Status pageOfRecord(const QByteArray &record, QByteArray *page);
 
-} // namespace backup
+} // namespace Backup

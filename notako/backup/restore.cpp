@@ -3,7 +3,7 @@
 #include "durablefile.h"
 #include "runningmarker.h"
 
-#include "notako/db/databasefile.h"
+#include "notako/core/databasefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace backup {
+namespace Backup {
 
 namespace {
 
@@ -24,16 +24,16 @@ Restore::Result outcome(Restore::Outcome kind, const QString &detail = {}) {
 
 // Keeps the database as it is now: a copy of it, checked, as a generation.
 // A file that cannot be read as a database is moved into the folder instead.
-db::Status keepCurrent(const QString &databasePath, GenerationStore &store, const QDateTime &now) {
+Db::Status keepCurrent(const QString &databasePath, GenerationStore &store, const QDateTime &now) {
     if (!QFileInfo::exists(databasePath))
-        return db::Status::success();
+        return Db::Status::success();
     if (DatabaseFile::checkStructure(databasePath)) {
         QString copy;
         const bool sound =
             DatabaseFile::copyToTemporary(databasePath,
                                           QDir(store.folder()).filePath(u"current.mdb"_s), &copy) &&
             DatabaseFile::checkSound(copy);
-        const db::Status kept = sound ? store.keep(copy, now) : db::Status::success();
+        const Db::Status kept = sound ? store.keep(copy, now) : Db::Status::success();
         if (!copy.isEmpty())
             QFile::remove(copy);
         if (sound)
@@ -95,13 +95,13 @@ Restore::Result Restore::restore(const QString &databasePath, const QString &bac
 
     const QString partial = partialPath(databasePath);
     QFile::remove(partial);
-    if (db::Status extracted = store.extract(generation, partial); !extracted) {
+    if (Db::Status extracted = store.extract(generation, partial); !extracted) {
         QFile::remove(partial);
-        return outcome(extracted.kind() == db::Status::Kind::InvalidValue ? Outcome::Damaged
+        return outcome(extracted.kind() == Db::Status::Kind::InvalidValue ? Outcome::Damaged
                                                                           : Outcome::Failed,
                        extracted.message());
     }
-    if (db::Status sound = DatabaseFile::checkSound(partial); !sound) {
+    if (Db::Status sound = DatabaseFile::checkSound(partial); !sound) {
         QFile::remove(partial);
         return outcome(Outcome::Damaged, sound.message());
     }
@@ -114,7 +114,7 @@ Restore::Result Restore::restore(const QString &databasePath, const QString &bac
             return outcome(Outcome::DatabaseInUse);
         }
     }
-    if (db::Status kept = keepCurrent(databasePath, store, now); !kept) {
+    if (Db::Status kept = keepCurrent(databasePath, store, now); !kept) {
         QFile::remove(partial);
         return outcome(Outcome::Failed, kept.message());
     }
@@ -124,7 +124,7 @@ Restore::Result Restore::restore(const QString &databasePath, const QString &bac
         QFile::remove(partial);
         return outcome(Outcome::DatabaseInUse);
     }
-    if (db::Status renamed = Durable::rename(partial, databasePath); !renamed) {
+    if (Db::Status renamed = Durable::rename(partial, databasePath); !renamed) {
         QFile::remove(partial);
         return outcome(Outcome::Failed, renamed.message());
     }
@@ -156,4 +156,4 @@ QString Restore::message(const Result &result, const Generation &generation, boo
     return u"復元できませんでした。ハードディスクの容量などを確認して下さい。"_s;
 }
 
-} // namespace backup
+} // namespace Backup

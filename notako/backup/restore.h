@@ -9,7 +9,7 @@
 // written out and checked first; then the database as it is now is kept as a
 // generation (or, when it is damaged, set aside in the generations folder);
 // only then the checked file is renamed over it, while no program has it open.
-namespace backup::Restore {
+namespace Backup::Restore {
 
 enum class Outcome {
     Restored,
@@ -36,4 +36,4 @@ QString message(const Result &result, const Generation &generation, bool fromNot
 // "2026年12月19日 21:04"
 QString shownDate(const QDateTime &taken);
 
-} // namespace backup::Restore
+} // namespace Backup::Restore

@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace backup {
+namespace Backup {
 
 namespace {
 
@@ -67,4 +67,4 @@ RunningMarker::ExclusiveUse::~ExclusiveUse() {
         (void)held().lock->lock(false, HoldWaitMs);
 }
 
-} // namespace backup
+} // namespace Backup

@@ -10,7 +10,7 @@
 // holds a shared lock on one file in the generations folder, so several may
 // run at once; a restore needs the lock for itself and is refused while any
 // other holds it. The system drops a lock when its program ends, however it ends.
-namespace backup::RunningMarker {
+namespace Backup::RunningMarker {
 
 // For NOTAKO at its start: holds the shared lock until the program ends,
 // waiting a few seconds for a restore that runs. False when it cannot be had.
@@ -32,4 +32,4 @@ private:
     bool m_gaveUpOwn = false;
 };
 
-} // namespace backup::RunningMarker
+} // namespace Backup::RunningMarker

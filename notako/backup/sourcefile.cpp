@@ -10,13 +10,13 @@
 
 using namespace Qt::StringLiterals;
 
-namespace backup {
+namespace Backup {
 
 SourceFile::~SourceFile() {
     sqlite3_close(m_handle);
 }
 
-db::Status SourceFile::open(const QString &path) {
+Db::Status SourceFile::open(const QString &path) {
     const QByteArray uri =
         "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "?immutable=1";
     if (!QFileInfo(path).isFile() ||
@@ -38,16 +38,16 @@ db::Status SourceFile::open(const QString &path) {
     m_pageSize = stored == 1 ? 65536 : stored;
     if (m_pageSize < 512 || (m_pageSize & (m_pageSize - 1)) != 0)
         return Durable::fail(u"%1 has a wrong page size"_s.arg(path));
-    return db::Status::success();
+    return Db::Status::success();
 }
 
-db::Status SourceFile::readPage(quint64 index, QByteArray *page) const {
+Db::Status SourceFile::readPage(quint64 index, QByteArray *page) const {
     const quint64 offset = index * m_pageSize;
     const int length = int(qMin<quint64>(m_pageSize, m_fileSize - offset));
     page->resize(length);
     if (m_file->pMethods->xRead(m_file, page->data(), length, sqlite3_int64(offset)) != SQLITE_OK)
         return Durable::fail(u"cannot read a page of the database"_s);
-    return db::Status::success();
+    return Db::Status::success();
 }
 
 qint64 SourceFile::count(const char *sql) const {
@@ -60,4 +60,4 @@ qint64 SourceFile::count(const char *sql) const {
     return result;
 }
 
-} // namespace backup
+} // namespace Backup

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notako/db/status.h"
+#include "notako/core/status.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,7 +12,7 @@ struct sqlite3_file;
 // the counts a generation shows. The pages and the counts come through one
 // handle, so they are of the same file even if another program renames a
 // newer one into its place meanwhile.
-namespace backup {
+namespace Backup {
 
 class SourceFile {
 public:
@@ -21,11 +21,11 @@ public:
     SourceFile(const SourceFile &) = delete;
     SourceFile &operator=(const SourceFile &) = delete;
 
-    db::Status open(const QString &path);
+    Db::Status open(const QString &path);
     quint32 pageSize() const { return m_pageSize; }
     quint64 fileSize() const { return m_fileSize; }
     quint64 pageCount() const { return (m_fileSize + m_pageSize - 1) / m_pageSize; }
-    db::Status readPage(quint64 index, QByteArray *page) const;
+    Db::Status readPage(quint64 index, QByteArray *page) const;
     qint64 albums() const { return m_albums; }
     qint64 listenings() const { return m_listenings; }
 
@@ -39,4 +39,4 @@ private:
     qint64 m_listenings = -1;
 };
 
-} // namespace backup
+} // namespace Backup

@@ -14,7 +14,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace backup {
+namespace Backup {
 
 namespace {
 
@@ -153,4 +153,4 @@ void GenerationStore::collectGarbage() const {
     Durable::syncFolder(m_folder);
 }
 
-} // namespace backup
+} // namespace Backup

@@ -3,8 +3,8 @@
 #include "appdriver.h"
 #include "sqlbaseline.h"
 
-#include "notako/db/lookupcombo.h"
-#include "notako/db/lookupindex.h"
+#include "notako/boundwidgets/lookupcombo.h"
+#include "notako/core/lookupindex.h"
 #include "notako/shell/form.h"
 #include "notako/shell/processvalues.h"
 #include "notako/shell/twips.h"
@@ -47,7 +47,7 @@ Action lookupRefresh(const QString &form, const QString &combo, const QString &c
 
 Action narrowingKey(const QString &form, const QString &combo, const QString &before, char key) {
     const auto narrowing = [=](AppDriver &d) {
-        return qobject_cast<db::LookupCombo *>(d.control(form, combo));
+        return qobject_cast<Db::LookupCombo *>(d.control(form, combo));
     };
     return {u"%1: %2 typed after \"%3\" in %4 (the narrowed offers)"_s.arg(
                 form, QString(QLatin1Char(key)), before, combo),
@@ -60,7 +60,7 @@ Action narrowingKey(const QString &form, const QString &combo, const QString &be
                 d.settle();
             },
             [=](AppDriver &d) -> QWidget * {
-                db::LookupCombo *box = narrowing(d);
+                Db::LookupCombo *box = narrowing(d);
                 QTest::keyClick(box->lineEdit(), key);
                 return box->narrowing()->popup();
             },
@@ -170,7 +170,7 @@ Samples Samples::read(SqlBaseline &sql) {
 
 const Samples &programSamples() {
     static const Samples samples = [] {
-        SqlBaseline sql(DatabasePath);
+        SqlBaseline sql(ProcessValues::DatabasePath);
         return Samples::read(sql);
     }();
     return samples;

@@ -40,9 +40,9 @@ QList<Action> registerActions() {
                    },
                    [](AppDriver &) -> QWidget * {
                        const Samples &samples = programSamples();
-                       SelectedAlbumId = samples.heavyAlbum;
-                       SelectedAlbumTitle = samples.heavyTitle;
-                       SelectedArtistName = samples.heavyArtist;
+                       ProcessValues::SelectedAlbumId = samples.heavyAlbum;
+                       ProcessValues::SelectedAlbumTitle = samples.heavyTitle;
+                       ProcessValues::SelectedArtistName = samples.heavyArtist;
                        return FormManager::instance().show(Cicyo);
                    },
                    nullptr,

@@ -18,7 +18,7 @@
 #include "processmemory.h"
 #include "sqlbaseline.h"
 
-#include "notako/db/databasefile.h"
+#include "notako/core/databasefile.h"
 #include "notako/shell/backupcheck.h"
 #include "notako/shell/twips.h"
 

@@ -193,9 +193,9 @@ void AppDriver::typeInto(const QString &formName, const QString &box, const QStr
 
 Form *AppDriver::openOnAlbum(const QString &name, qint64 album, const QString &title,
                              const QString &artist) {
-    SelectedAlbumId = album;
-    SelectedAlbumTitle = title;
-    SelectedArtistName = artist;
+    ProcessValues::SelectedAlbumId = album;
+    ProcessValues::SelectedAlbumTitle = title;
+    ProcessValues::SelectedArtistName = artist;
     return open(name);
 }
 

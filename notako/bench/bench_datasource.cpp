@@ -9,8 +9,8 @@
 #include "generator.h"
 #include "processmemory.h"
 
-#include "notako/db/datasource.h"
-#include "notako/db/lookupcombo.h"
+#include "notako/boundwidgets/lookupcombo.h"
+#include "notako/core/datasource.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -54,14 +54,14 @@ int main(int argc, char *argv[]) {
                 "ms", "KiB held");
 
     auto source = [&path](const QString &recordSource, const QVariantList &parameters = {}) {
-        auto s = std::make_unique<db::DataSource>(u"Data1"_s);
+        auto s = std::make_unique<Db::DataSource>(u"Data1"_s);
         s->setDatabaseName(path);
         s->setRecordSource(recordSource);
         s->setParameters(parameters);
         (void)s->refresh();
         return s;
     };
-    std::unique_ptr<db::DataSource> keep;
+    std::unique_ptr<Db::DataSource> keep;
     measure("open the connection (first data source)", [&] { keep = source(u"視聴合計"_s); });
     measure("album form: all 100,000 albums (the first page of keys)", [&] {
         keep =
@@ -79,7 +79,7 @@ int main(int argc, char *argv[]) {
         keep = source(u"SELECT 収録曲.アルバムID,収録曲.曲順,収録曲.収録曲,収録曲.コメント FROM "
                       u"収録曲 WHERE アルバムID =  50000"_s);
     });
-    std::unique_ptr<db::DataSource> tracks;
+    std::unique_ptr<Db::DataSource> tracks;
     measure("album form: the 1,000,000-track table (first page)",
             [&] { tracks = source(u"収録曲"_s); });
     measure("  ... add a placeholder track and move to it", [&] {
@@ -110,7 +110,7 @@ int main(int argc, char *argv[]) {
                       {u"総合"_s});
     });
     auto rows = source(u"音楽コレクション"_s);
-    db::LookupCombo combo(u"DBCombo3"_s);
+    Db::LookupCombo combo(u"DBCombo3"_s);
     measure("lookup combo: whole-table list (first page)", [&] {
         combo.setRowSource(rows.get(), u"ジャンル"_s,
                            u"SELECT DISTINCT 音楽コレクション.ジャンル FROM 音楽コレクション "

@@ -5,7 +5,7 @@
 #include "generator.h"
 
 #include "notako/backup/generationstore.h"
-#include "notako/db/databasefile.h"
+#include "notako/core/databasefile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -125,7 +125,7 @@ int main(int argc, char *argv[]) {
     const QString backupDir = dir.filePath(u"Back Up"_s);
     QDir().mkpath(backupDir);
     const QString backup = QDir(backupDir).filePath(u"ONBAKO.mdb"_s);
-    backup::GenerationStore store(backup::GenerationStore::folderIn(backupDir));
+    Backup::GenerationStore store(Backup::GenerationStore::folderIn(backupDir));
 
     Editor editor(database);
     QRandomGenerator random(7);
@@ -145,7 +145,7 @@ int main(int argc, char *argv[]) {
         QElapsedTimer timer;
         timer.start();
         const QDateTime when(QDate(2026, 1, 1).addDays(day), QTime(20, 0));
-        if (const db::Status kept = store.keep(backup, when); !kept)
+        if (const Db::Status kept = store.keep(backup, when); !kept)
             qFatal("%s", qPrintable(kept.message()));
         const qint64 ms = timer.elapsed();
         (day == 0 ? firstMs : dayMs.emplace_back()) = ms;
@@ -158,13 +158,13 @@ int main(int argc, char *argv[]) {
     }
     std::sort(dayMs.begin(), dayMs.end());
     const qint64 size = QFileInfo(backup).size();
-    const QList<backup::Generation> generations = store.list();
+    const QList<Backup::Generation> generations = store.list();
 
     QElapsedTimer timer;
     timer.start();
-    backup::CheckedRecords checked;
+    Backup::CheckedRecords checked;
     int intact = 0;
-    for (const backup::Generation &generation : generations)
+    for (const Backup::Generation &generation : generations)
         intact += store.isIntact(generation, &checked) ? 1 : 0;
     const qint64 checkAllMs = timer.elapsed();
     timer.restart();

@@ -2,7 +2,7 @@
 
 #include "generatortexts.h"
 
-#include "notako/db/schema.h"
+#include "notako/core/schema.h"
 
 #include <QDate>
 #include <QFile>

@@ -13,9 +13,9 @@
 #include "appdriver.h"
 #include "processmemory.h"
 
-#include "notako/db/lookupcache.h"
-#include "notako/db/lookupcombo.h"
-#include "notako/db/lookupindex.h"
+#include "notako/boundwidgets/lookupcombo.h"
+#include "notako/core/lookupcache.h"
+#include "notako/core/lookupindex.h"
 #include "notako/shell/backupcheck.h"
 #include "notako/shell/form.h"
 
@@ -53,7 +53,7 @@ void waitFor(const std::function<bool()> &done, int timeoutMs) {
 // list was narrowed for it.
 class KeyWatch : public QObject {
 public:
-    KeyWatch(db::LookupCombo *combo, const QElapsedTimer &clock)
+    KeyWatch(Db::LookupCombo *combo, const QElapsedTimer &clock)
         : m_combo(combo)
         , m_clock(clock) {
         qApp->installEventFilter(this);
@@ -81,7 +81,7 @@ protected:
     }
 
 private:
-    db::LookupCombo *m_combo;
+    Db::LookupCombo *m_combo;
     const QElapsedTimer &m_clock;
     qint64 m_arrivedAt = -1, m_narrowedAt = -1, m_shownAt = -1;
 };
@@ -110,7 +110,7 @@ int main(int argc, char **argv) {
 
     if (parser.isSet(u"fresh"_s))
         for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
-            QFile::remove(db::lookupcache::pathFor(appDir + u"/ONBAKO.mdb"_s) + suffix);
+            QFile::remove(Db::LookupCache::pathFor(appDir + u"/ONBAKO.mdb"_s) + suffix);
 
     AppDriver driver;
     if (!driver.start(appDir)) {
@@ -126,7 +126,7 @@ int main(int argc, char **argv) {
     clock.start();
     Form *form = driver.open(formName);
     auto *combo =
-        qobject_cast<db::LookupCombo *>(driver.control(formName, parser.value(u"combo"_s)));
+        qobject_cast<Db::LookupCombo *>(driver.control(formName, parser.value(u"combo"_s)));
     if (!form || !combo || !combo->lookupIndex()) {
         say(u"no narrowing combo"_s);
         return 1;
@@ -137,7 +137,7 @@ int main(int argc, char **argv) {
     if (parser.isSet(u"fresh"_s)) {
         combo->lookupIndex()->waitUntilCurrent();
         say(u"cache-built\t%1 ms\t%2 bytes"_s.arg(ms(clock.nsecsElapsed() - shownAt), 0, 'f', 1)
-                .arg(QFileInfo(db::lookupcache::pathFor(appDir + u"/ONBAKO.mdb"_s)).size()));
+                .arg(QFileInfo(Db::LookupCache::pathFor(appDir + u"/ONBAKO.mdb"_s)).size()));
     }
     waitFor(
         [&] {

@@ -1,7 +1,7 @@
 #include "albumchoice.h"
 
-#include "notako/db/datasource.h"
-#include "notako/db/jetsql.h"
+#include "notako/core/datasource.h"
+#include "notako/core/jetsql.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/messagebox.h"
 #include "notako/shell/processvalues.h"
@@ -26,8 +26,8 @@ QString AlbumChoice::albumLookupStatement(const QString &column) {
         .arg(column);
 }
 
-std::optional<qint64> AlbumChoice::albumIdOf(const db::DataSource &source) {
-    const db::Result<QVariant> value = source.value(0);
+std::optional<qint64> AlbumChoice::albumIdOf(const Db::DataSource &source) {
+    const Db::Result<QVariant> value = source.value(0);
     bool ok = false;
     const qint64 id = value ? value.value().toLongLong(&ok) : 0;
     if (!ok)
@@ -35,21 +35,21 @@ std::optional<qint64> AlbumChoice::albumIdOf(const db::DataSource &source) {
     return id;
 }
 
-void AlbumChoice::showChosenAlbum(const db::DataSource &list, db::DataSource &chosen) {
+void AlbumChoice::showChosenAlbum(const Db::DataSource &list, Db::DataSource &chosen) {
     const std::optional<qint64> id = albumIdOf(list);
     if (!id)
         return;
     chosen.setParameters({});
     chosen.setRecordSource(u"SELECT * FROM 音楽コレクション WHERE アルバムID = "_s +
-                           db::sqlNumber(*id));
+                           Db::sqlNumber(*id));
     (void)chosen.refresh();
 }
 
-bool AlbumChoice::openForChosenAlbum(const db::DataSource &chosen, const QString &form) {
+bool AlbumChoice::openForChosenAlbum(const Db::DataSource &chosen, const QString &form) {
     const std::optional<qint64> id = albumIdOf(chosen);
     if (!id)
         return false;
-    SelectedAlbumId = *id;
+    ProcessValues::SelectedAlbumId = *id;
     FormManager::instance().show(form);
     return true;
 }
@@ -65,8 +65,8 @@ void AlbumChoice::unloadForms(const QStringList &forms) {
         manager.unload(name);
 }
 
-bool AlbumChoice::refreshList(db::DataSource &list, const QString &failed) {
-    const db::Status status = list.refresh();
+bool AlbumChoice::refreshList(Db::DataSource &list, const QString &failed) {
+    const Db::Status status = list.refresh();
     if (!status)
         MessageBox::show(failed + u"\r\n"_s + status.message(), MessageBox::ExclamationOk);
     return status.ok();

@@ -6,9 +6,9 @@
 
 #include <optional>
 
-namespace db {
+namespace Db {
 class DataSource;
-} // namespace db
+} // namespace Db
 
 // What the collection browser and the song-title search share: the statements
 // over the album table, the chosen album and its hand-over, and the closing of
@@ -34,20 +34,20 @@ Filter buildFilter(const QList<Criterion> &criteria);
 QString albumLookupStatement(const QString &column);
 
 // The album number in the first field of the source's current row.
-std::optional<qint64> albumIdOf(const db::DataSource &source);
+std::optional<qint64> albumIdOf(const Db::DataSource &source);
 
 // Shows the album of the list's current row in the chosen-album source. Any
 // failure leaves the chosen-album source as it was; nothing is reported.
-void showChosenAlbum(const db::DataSource &list, db::DataSource &chosen);
+void showChosenAlbum(const Db::DataSource &list, Db::DataSource &chosen);
 
 // Hands the chosen album over in SelectedAlbumId and shows the form. False,
 // with nothing opened, when no album is chosen.
-bool openForChosenAlbum(const db::DataSource &chosen, const QString &form);
+bool openForChosenAlbum(const Db::DataSource &chosen, const QString &form);
 
 // Re-runs a list with its new record source. When that fails (another
 // program holds the file) the list keeps what it showed and the user is told
 // why (style 48), headed by `failed`: the search did not run. True when it ran.
-bool refreshList(db::DataSource &list, const QString &failed);
+bool refreshList(Db::DataSource &list, const QString &failed);
 
 // The forms that work on a chosen album, in the order they are closed.
 QStringList albumForms();

@@ -1,7 +1,7 @@
 #include "browsecontrols.h"
 
-#include "notako/db/boundgrid.h"
-#include "notako/db/datasource.h"
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/core/datasource.h"
 #include "notako/shell/twips.h"
 
 #include <QLabel>
@@ -9,21 +9,21 @@
 
 using namespace Qt::StringLiterals;
 
-db::DataSource *BrowseControls::addDataSource(QWidget *form, const QString &name,
+Db::DataSource *BrowseControls::addDataSource(QWidget *form, const QString &name,
                                               const QString &table) {
-    auto *source = new db::DataSource(name, form);
+    auto *source = new Db::DataSource(name, form);
     source->setDatabaseName(u"ONBAKO.mdb"_s);
     source->setRecordSource(table);
     return source;
 }
 
-db::BoundGrid *BrowseControls::addAlbumGrid(QWidget *form, const QString &name,
-                                            db::DataSource *source, AlbumGrid kind, int left,
+Db::BoundGrid *BrowseControls::addAlbumGrid(QWidget *form, const QString &name,
+                                            Db::DataSource *source, AlbumGrid kind, int left,
                                             int top, int width, int height) {
-    auto *grid = new db::BoundGrid(name, form);
+    auto *grid = new Db::BoundGrid(name, form);
     Twips::place(grid, left, top, width, height);
     const auto column = [](const QString &field, int twips, Qt::Alignment alignment) {
-        return db::GridColumn{field, field, Twips::toPixels(twips), alignment};
+        return Db::GridColumn{field, field, Twips::toPixels(twips), alignment};
     };
     grid->bind(source,
                {column(u"アルバムID"_s, 816, Qt::AlignRight),

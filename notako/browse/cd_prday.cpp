@@ -3,9 +3,9 @@
 #include "browsecontrols.h"
 #include "notako/shell/controls.h"
 
-#include "notako/db/boundgrid.h"
-#include "notako/db/datasource.h"
-#include "notako/db/jetsql.h"
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/core/datasource.h"
+#include "notako/core/jetsql.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/help.h"
 #include "notako/shell/processvalues.h"
@@ -25,12 +25,12 @@ CD_PRDAY::CD_PRDAY(QWidget *parent)
     Data1 = addDataSource(this, u"Data1"_s, u"視聴日"_s);
 
     // In the tab order: the grid first, so it has the focus when the form opens.
-    DBGrid1 = new db::BoundGrid(u"DBGrid1"_s, this);
+    DBGrid1 = new Db::BoundGrid(u"DBGrid1"_s, this);
     Twips::place(DBGrid1, 120, 120, 4932, 2892);
     Controls::name(DBGrid1, u"視聴日"_s);
     DBGrid1->bind(Data1,
                   {{u"日付"_s, u"日付"_s, Twips::toPixels(2508), Qt::AlignHCenter,
-                    db::GridColumn::Format::LongDate},
+                    Db::GridColumn::Format::LongDate},
                    {u"メモ"_s, u"メモ"_s, Twips::toPixels(2136), Qt::AlignHCenter}},
                   {});
     // The dates stay in date order: a heading click sorts nothing.
@@ -46,9 +46,10 @@ CD_PRDAY::CD_PRDAY(QWidget *parent)
 
 void CD_PRDAY::loadHandler() {
     Twips::moveOuter(this, 1000, 1400);
-    Data1->setDatabaseName(DatabasePath);
+    Data1->setDatabaseName(ProcessValues::DatabasePath);
     Data1->setRecordSource(u"SELECT 日付,アルバムID,メモ FROM 視聴日 WHERE アルバムID = "_s +
-                           db::sqlNumber(SelectedAlbumId.toNumber()) + u" ORDER BY 日付"_s);
+                           Db::sqlNumber(ProcessValues::SelectedAlbumId.toNumber()) +
+                           u" ORDER BY 日付"_s);
     (void)Data1->refresh();
     DBGrid1->setFocus();
 }

@@ -2,10 +2,10 @@
 
 #include "notako/shell/form.h"
 
-namespace db {
+namespace Db {
 class BoundGrid;
 class DataSource;
-} // namespace db
+} // namespace Db
 
 // The listening-date view: the days on which the album in SelectedAlbumId was
 // listened to, oldest first, with their memos; read-only.
@@ -18,6 +18,6 @@ protected:
     void loadHandler() override;
 
 private:
-    db::DataSource *Data1 = nullptr;
-    db::BoundGrid *DBGrid1 = nullptr;
+    Db::DataSource *Data1 = nullptr;
+    Db::BoundGrid *DBGrid1 = nullptr;
 };

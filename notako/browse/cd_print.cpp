@@ -3,9 +3,9 @@
 #include "browsecontrols.h"
 #include "notako/shell/controls.h"
 
-#include "notako/db/boundcontrols.h"
-#include "notako/db/datasource.h"
-#include "notako/db/jetsql.h"
+#include "notako/boundwidgets/boundcontrols.h"
+#include "notako/core/datasource.h"
+#include "notako/core/jetsql.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/help.h"
 #include "notako/shell/messagebox.h"
@@ -66,7 +66,7 @@ CD_PRINT::CD_PRINT(QWidget *parent)
         box->setObjectName(arrayName(u"Text1"_s, index));
         Twips::place(box, 1440, top, design.boxWidth, 264);
         Controls::nameAfter(label, box);
-        db::bindLineEdit(*Data1, box, QString::fromUtf16(design.field));
+        Db::bindLineEdit(*Data1, box, QString::fromUtf16(design.field));
         m_boxes << box;
         top += 360;
     }
@@ -74,7 +74,7 @@ CD_PRINT::CD_PRINT(QWidget *parent)
     // never stored (the unload handler says so), the rest of the row is.
     QLineEdit *number = m_boxes.first();
     connect(number, &QLineEdit::textEdited, this, [number] {
-        if (db::Binding *binding = db::bindingOf(number))
+        if (Db::Binding *binding = Db::bindingOf(number))
             binding->clearChanged();
     });
     QLabel *label13 = addLabel(this, u"Label13"_s, u"備考"_s, 120, 4080, 612);
@@ -84,7 +84,7 @@ CD_PRINT::CD_PRINT(QWidget *parent)
     remarks->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Twips::place(remarks, 840, 4080, 4932, 852);
     Controls::nameAfter(label13, remarks);
-    db::bindPlainTextEdit(*Data1, remarks, u"備考"_s);
+    Db::bindPlainTextEdit(*Data1, remarks, u"備考"_s);
 
     FormManager &manager = FormManager::instance();
     connect(addButton(this, u"Command1"_s, u"収録曲表示"_s, 1800, 5040, 1332, 252),
@@ -103,18 +103,18 @@ CD_PRINT::CD_PRINT(QWidget *parent)
 
 void CD_PRINT::loadHandler() {
     Twips::moveOuter(this, 1000, 100);
-    Data1->setDatabaseName(DatabasePath);
+    Data1->setDatabaseName(ProcessValues::DatabasePath);
     Data1->setRecordSource(
         u"SELECT アルバムID,タイトル,ｱｰﾃｨｽﾄﾒｲ,アーティスト名,ジャンル,レーベル,リリース日,"
         u"収録メディア,収録曲数,購入日,購入価格,備考 FROM 音楽コレクション WHERE アルバムID = "_s +
-        db::sqlNumber(SelectedAlbumId.toNumber()));
+        Db::sqlNumber(ProcessValues::SelectedAlbumId.toNumber()));
     (void)Data1->refresh();
     m_boxes.first()->setFocus();
 }
 
 void CD_PRINT::unloadHandler() {
     // The form manager has stored the other changes (or reported why not).
-    const db::Result<QVariant> stored = Data1->value(0);
+    const Db::Result<QVariant> stored = Data1->value(0);
     if (stored && m_boxes.first()->text() != stored.value().toString())
         MessageBox::show(u"アルバムIDはデータベースが付ける番号なので、変更出来ません。"_s
                          u"\r\n入力されたアルバムIDは保存しませんでした。"_s,

@@ -4,9 +4,9 @@
 
 class QLineEdit;
 
-namespace db {
+namespace Db {
 class DataSource;
-} // namespace db
+} // namespace Db
 
 // The album detail view: the twelve stored fields of the album handed over in
 // SelectedAlbumId when the form loads, in bound boxes that the user may change
@@ -22,6 +22,6 @@ protected:
     void unloadHandler() override;
 
 private:
-    db::DataSource *Data1 = nullptr;
+    Db::DataSource *Data1 = nullptr;
     QList<QLineEdit *> m_boxes; // Text1(0) to Text1(10); the remarks box is Text1(11)
 };

@@ -3,9 +3,9 @@
 #include "browsecontrols.h"
 #include "notako/shell/controls.h"
 
-#include "notako/db/boundgrid.h"
-#include "notako/db/datasource.h"
-#include "notako/db/jetsql.h"
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/core/datasource.h"
+#include "notako/core/jetsql.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/help.h"
 #include "notako/shell/processvalues.h"
@@ -24,7 +24,7 @@ CD_PRKYO::CD_PRKYO(QWidget *parent)
     Data1 = addDataSource(this, u"Data1"_s, u"収録曲"_s);
 
     // In the tab order: the grid first, so it has the focus when the form opens.
-    DBGrid1 = new db::BoundGrid(u"DBGrid1"_s, this);
+    DBGrid1 = new Db::BoundGrid(u"DBGrid1"_s, this);
     Twips::place(DBGrid1, 120, 120, 5532, 4212);
     Controls::name(DBGrid1, u"収録曲"_s);
     DBGrid1->bind(Data1,
@@ -32,7 +32,7 @@ CD_PRKYO::CD_PRKYO(QWidget *parent)
                    {u"収録曲"_s, u"収録曲"_s, Twips::toPixels(3576)},
                    {u"コメント"_s, u"コメント"_s, Twips::toPixels(1236)}},
                   {});
-    connect(DBGrid1, &db::BoundGrid::headingClicked, this, &CD_PRKYO::sortBy);
+    connect(DBGrid1, &Db::BoundGrid::headingClicked, this, &CD_PRKYO::sortBy);
 
     connect(addButton(this, u"Command2"_s, u"ヘルプ"_s, 3360, 4440, 1092, 252),
             &QPushButton::clicked, this, [] { Help::sendF1(); });
@@ -44,12 +44,12 @@ CD_PRKYO::CD_PRKYO(QWidget *parent)
 
 void CD_PRKYO::loadHandler() {
     Twips::moveOuter(this, 1000, 100);
-    Data1->setDatabaseName(DatabasePath);
+    Data1->setDatabaseName(ProcessValues::DatabasePath);
     // The tracks as they were stored: an unordered query would come in the
     // order of the album's index, which sorts them by track number as text.
     Data1->setRecordSource(
         u"SELECT 収録曲.曲順,収録曲.収録曲,収録曲.コメント FROM 収録曲 WHERE アルバムID = "_s +
-        db::sqlNumber(SelectedAlbumId.toNumber()) + u" ORDER BY 収録曲.ID"_s);
+        Db::sqlNumber(ProcessValues::SelectedAlbumId.toNumber()) + u" ORDER BY 収録曲.ID"_s);
     (void)Data1->refresh();
     DBGrid1->setFocus();
 }
@@ -61,6 +61,7 @@ void CD_PRKYO::sortBy(int column) {
     if (field.isEmpty())
         return;
     Data1->setRecordSource(u"Select * From 収録曲"_s + u" WHERE アルバムID = "_s +
-                           db::sqlNumber(SelectedAlbumId.toNumber()) + u" Order By "_s + field);
+                           Db::sqlNumber(ProcessValues::SelectedAlbumId.toNumber()) +
+                           u" Order By "_s + field);
     (void)Data1->refresh();
 }

@@ -2,10 +2,10 @@
 
 #include "notako/shell/form.h"
 
-namespace db {
+namespace Db {
 class BoundGrid;
 class DataSource;
-} // namespace db
+} // namespace Db
 
 // The track list view: the tracks of the album in SelectedAlbumId, read-only;
 // a heading click sorts the tracks of the album handed over at that moment.
@@ -20,6 +20,6 @@ protected:
 private:
     void sortBy(int column);
 
-    db::DataSource *Data1 = nullptr;
-    db::BoundGrid *DBGrid1 = nullptr;
+    Db::DataSource *Data1 = nullptr;
+    Db::BoundGrid *DBGrid1 = nullptr;
 };

@@ -4,9 +4,9 @@
 #include "browsecontrols.h"
 #include "notako/shell/controls.h"
 
-#include "notako/db/boundgrid.h"
-#include "notako/db/datasource.h"
-#include "notako/db/lookupcombo.h"
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/boundwidgets/lookupcombo.h"
+#include "notako/core/datasource.h"
 #include "notako/shell/fonts.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/help.h"
@@ -42,7 +42,7 @@ CD_SAKYO::CD_SAKYO(QWidget *parent)
 
     // Built in the tab order, so the title combo has the focus when the form opens.
     QLabel *label3 = addLabel(this, u"Label3"_s, u"曲名"_s, 240, 240, 1212);
-    DBCombo1 = new db::LookupCombo(u"DBCombo1"_s, this);
+    DBCombo1 = new Db::LookupCombo(u"DBCombo1"_s, this);
     Twips::place(DBCombo1, 960, 240, 3852, 276);
     Controls::nameAfter(label3, DBCombo1);
     DBCombo1->setRowSource(Data6, u"収録曲"_s,
@@ -51,9 +51,9 @@ CD_SAKYO::CD_SAKYO(QWidget *parent)
 
     DBGrid1 = addAlbumGrid(this, u"DBGrid1"_s, Data1, AlbumGrid::List, 120, 720, 6252, 3252);
     Controls::name(DBGrid1, u"音楽コレクション"_s);
-    connect(DBGrid1, &db::BoundGrid::currentCellMoved, this,
+    connect(DBGrid1, &Db::BoundGrid::currentCellMoved, this,
             [this] { AlbumChoice::showChosenAlbum(*Data1, *Data5); });
-    connect(DBGrid1, &db::BoundGrid::headingClicked, this, &CD_SAKYO::sortBy);
+    connect(DBGrid1, &Db::BoundGrid::headingClicked, this, &CD_SAKYO::sortBy);
 
     connect(addButton(this, u"Command2"_s, u"検索開始"_s, 5160, 4080, 1212, 372),
             &QPushButton::clicked, this, &CD_SAKYO::search);
@@ -76,10 +76,10 @@ CD_SAKYO::CD_SAKYO(QWidget *parent)
 
 void CD_SAKYO::loadHandler() {
     Twips::moveOuter(this, 1000, 100);
-    const QList<db::DataSource *> sources = {Data6, Data5, Data1};
-    for (db::DataSource *source : sources)
-        source->setDatabaseName(DatabasePath);
-    for (db::DataSource *source : sources)
+    const QList<Db::DataSource *> sources = {Data6, Data5, Data1};
+    for (Db::DataSource *source : sources)
+        source->setDatabaseName(ProcessValues::DatabasePath);
+    for (Db::DataSource *source : sources)
         (void)source->refresh();
     SearchTitle.clear();
 }
@@ -111,5 +111,5 @@ void CD_SAKYO::sortBy(int column) {
 
 void CD_SAKYO::unloadHandler() {
     AlbumChoice::unloadForms(AlbumChoice::albumForms() << u"CD_TOURO"_s);
-    SelectedAlbumId = 0;
+    ProcessValues::SelectedAlbumId = 0;
 }

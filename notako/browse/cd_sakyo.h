@@ -2,11 +2,11 @@
 
 #include "notako/shell/form.h"
 
-namespace db {
+namespace Db {
 class BoundGrid;
 class DataSource;
 class LookupCombo;
-} // namespace db
+} // namespace Db
 
 // The song-title search: the albums that hold a track of the given title (an
 // album once per such track), sorted by a column on request; hands the chosen
@@ -24,11 +24,11 @@ private:
     void search();
     void sortBy(int column);
 
-    db::DataSource *Data1 = nullptr;
-    db::DataSource *Data5 = nullptr;
-    db::DataSource *Data6 = nullptr;
-    db::LookupCombo *DBCombo1 = nullptr;
-    db::BoundGrid *DBGrid1 = nullptr;
+    Db::DataSource *Data1 = nullptr;
+    Db::DataSource *Data5 = nullptr;
+    Db::DataSource *Data6 = nullptr;
+    Db::LookupCombo *DBCombo1 = nullptr;
+    Db::BoundGrid *DBGrid1 = nullptr;
     // The title of the last search that ran; the heading sorts work on it.
     QString SearchTitle;
 };

@@ -4,9 +4,9 @@
 #include "browsecontrols.h"
 #include "notako/shell/controls.h"
 
-#include "notako/db/boundgrid.h"
-#include "notako/db/datasource.h"
-#include "notako/db/lookupcombo.h"
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/boundwidgets/lookupcombo.h"
+#include "notako/core/datasource.h"
 #include "notako/shell/fonts.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/help.h"
@@ -28,11 +28,11 @@ const QString Albums = u"音楽コレクション"_s;
 CD_TOURO::CD_TOURO(QWidget *parent)
     : Form(u"CD_TOURO"_s, parent) {
     setWindowTitle(u"音楽コレクション表示／音楽コレクション修正 ／視聴日登録"_s);
-    db::DataSource *data6 = addDataSource(this, u"Data6"_s, Albums);
+    Db::DataSource *data6 = addDataSource(this, u"Data6"_s, Albums);
     Data5 = addDataSource(this, u"Data5"_s, Albums);
-    db::DataSource *data4 = addDataSource(this, u"Data4"_s, Albums);
-    db::DataSource *data3 = addDataSource(this, u"Data3"_s, Albums);
-    db::DataSource *data2 = addDataSource(this, u"Data2"_s, Albums);
+    Db::DataSource *data4 = addDataSource(this, u"Data4"_s, Albums);
+    Db::DataSource *data3 = addDataSource(this, u"Data3"_s, Albums);
+    Db::DataSource *data2 = addDataSource(this, u"Data2"_s, Albums);
     Data1 = addDataSource(this, u"Data1"_s, Albums);
     m_sources = {data6, Data5, data4, data3, data2, Data1};
 
@@ -50,9 +50,9 @@ CD_TOURO::CD_TOURO(QWidget *parent)
 
     DBGrid1 = addAlbumGrid(this, u"DBGrid1"_s, Data1, AlbumGrid::List, 120, 1560, 6252, 2652);
     Controls::name(DBGrid1, u"音楽コレクション"_s);
-    connect(DBGrid1, &db::BoundGrid::currentCellMoved, this,
+    connect(DBGrid1, &Db::BoundGrid::currentCellMoved, this,
             [this] { AlbumChoice::showChosenAlbum(*Data1, *Data5); });
-    connect(DBGrid1, &db::BoundGrid::headingClicked, this, &CD_TOURO::sortBy);
+    connect(DBGrid1, &Db::BoundGrid::headingClicked, this, &CD_TOURO::sortBy);
 
     connect(addButton(this, u"Command8"_s, u"全データ表示"_s, 2400, 4320, 1332, 372),
             &QPushButton::clicked, this, &CD_TOURO::showAll);
@@ -81,9 +81,9 @@ CD_TOURO::CD_TOURO(QWidget *parent)
     Twips::setOuterSize(this, 6504, 6012);
 }
 
-db::LookupCombo *CD_TOURO::addCombo(const QString &name, db::DataSource *rowSource,
+Db::LookupCombo *CD_TOURO::addCombo(const QString &name, Db::DataSource *rowSource,
                                     const QString &column, int top, int width) {
-    auto *combo = new db::LookupCombo(name, this);
+    auto *combo = new Db::LookupCombo(name, this);
     Twips::place(combo, 1440, top, width, 276);
     combo->setRowSource(rowSource, column, AlbumChoice::albumLookupStatement(column));
     combo->narrowAsTyped(u"音楽コレクション"_s, column);
@@ -93,10 +93,10 @@ db::LookupCombo *CD_TOURO::addCombo(const QString &name, db::DataSource *rowSour
 
 void CD_TOURO::loadHandler() {
     Twips::moveOuter(this, 1000, 100);
-    for (db::DataSource *source : std::as_const(m_sources))
-        source->setDatabaseName(DatabasePath);
+    for (Db::DataSource *source : std::as_const(m_sources))
+        source->setDatabaseName(ProcessValues::DatabasePath);
     // Each opens its design record source, the whole album table.
-    for (db::DataSource *source : std::as_const(m_sources))
+    for (Db::DataSource *source : std::as_const(m_sources))
         (void)source->refresh();
 }
 
@@ -139,13 +139,13 @@ void CD_TOURO::registerListening() {
     const std::optional<qint64> id = AlbumChoice::albumIdOf(*Data5);
     if (!id)
         return;
-    SelectedAlbumId = *id;
+    ProcessValues::SelectedAlbumId = *id;
     const auto text = [this](int column) {
-        const db::Result<QVariant> value = Data5->value(column);
+        const Db::Result<QVariant> value = Data5->value(column);
         return value ? value.value().toString() : QString();
     };
-    SelectedAlbumTitle = text(1);
-    SelectedArtistName = text(3);
+    ProcessValues::SelectedAlbumTitle = text(1);
+    ProcessValues::SelectedArtistName = text(3);
     // Until the register is part of the program, no form of that name exists.
     FormManager::instance().show(u"CD_CICYO"_s);
 }
@@ -154,5 +154,5 @@ void CD_TOURO::unloadHandler() {
     // Each closes with its own closing steps while the chosen album is still
     // handed over; the register brings the listening totals up to date there.
     AlbumChoice::unloadForms(AlbumChoice::albumForms());
-    SelectedAlbumId = 0;
+    ProcessValues::SelectedAlbumId = 0;
 }

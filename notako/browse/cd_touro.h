@@ -4,11 +4,11 @@
 
 #include "notako/shell/form.h"
 
-namespace db {
+namespace Db {
 class BoundGrid;
 class DataSource;
 class LookupCombo;
-} // namespace db
+} // namespace Db
 
 // The collection browser: lists the albums, narrows the list by title, artist
 // name reading, artist name and genre, sorts it by a column, and hands the
@@ -24,7 +24,7 @@ protected:
     void unloadHandler() override;
 
 private:
-    db::LookupCombo *addCombo(const QString &name, db::DataSource *rowSource, const QString &column,
+    Db::LookupCombo *addCombo(const QString &name, Db::DataSource *rowSource, const QString &column,
                               int top, int width);
     AlbumChoice::Filter filter() const;
     void search();
@@ -32,11 +32,11 @@ private:
     void sortBy(int column);
     void registerListening();
 
-    db::DataSource *Data1 = nullptr;
-    db::DataSource *Data5 = nullptr;
-    QList<db::DataSource *> m_sources; // in the order the load handler opens them
+    Db::DataSource *Data1 = nullptr;
+    Db::DataSource *Data5 = nullptr;
+    QList<Db::DataSource *> m_sources; // in the order the load handler opens them
     // The criteria's combos in the order of the filter: title, artist name
     // reading, artist name, genre.
-    QList<QPair<db::LookupCombo *, QString>> m_criteria;
-    db::BoundGrid *DBGrid1 = nullptr;
+    QList<QPair<Db::LookupCombo *, QString>> m_criteria;
+    Db::BoundGrid *DBGrid1 = nullptr;
 };

@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace csvtool {
+namespace CsvTool {
 
 namespace {
 constexpr std::size_t PieceBytes = 64 * 1024;
@@ -130,4 +130,4 @@ bool CsvReader::read(const char *data, std::size_t size, const RecordHandler &on
     return true;
 }
 
-} // namespace csvtool
+} // namespace CsvTool

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace csvtool {
+namespace CsvTool {
 
 // One record of a CSV file as the parser hands it over. An empty field without
 // quotes is null; "" is an empty text.
@@ -58,4 +58,4 @@ private:
     QString m_errorText;
 };
 
-} // namespace csvtool
+} // namespace CsvTool

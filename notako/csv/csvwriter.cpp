@@ -2,7 +2,7 @@
 
 #include <csv.h>
 
-namespace csvtool {
+namespace CsvTool {
 
 namespace {
 bool needsQuotes(const char *data, std::size_t length) {
@@ -32,4 +32,4 @@ void appendField(std::string &out, const char *data, std::size_t length, bool is
     out.resize(start + written);
 }
 
-} // namespace csvtool
+} // namespace CsvTool

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-namespace csvtool {
+namespace CsvTool {
 
 // Appends one field in RFC 4180 form. A null stays an empty field; an empty
 // text and any text holding a quote, comma, CR or LF is written between
@@ -15,4 +15,4 @@ inline void endRecord(std::string &out) {
     out += "\r\n";
 }
 
-} // namespace csvtool
+} // namespace CsvTool

@@ -7,7 +7,7 @@
 #include "tables.h"
 #include "xlsxtable.h"
 
-#include "notako/db/connection.h"
+#include "notako/core/connection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,25 +19,25 @@
 
 using namespace Qt::StringLiterals;
 
-namespace csvtool {
+namespace CsvTool {
 
 namespace {
 constexpr std::size_t FlushBytes = 1 << 20;
 
-qint64 countRows(db::Connection &connection, const QString &table) {
-    db::Statement count;
-    if (!count.prepare(connection, u"SELECT count(*) FROM "_s + db::quoteIdentifier(table)).ok() ||
+qint64 countRows(Db::Connection &connection, const QString &table) {
+    Db::Statement count;
+    if (!count.prepare(connection, u"SELECT count(*) FROM "_s + Db::quoteIdentifier(table)).ok() ||
         count.step() != SQLITE_ROW)
         return 0;
     return count.columnInt64(0);
 }
 
-qint64 countOrphans(db::Connection &connection, const Table &table) {
-    db::Statement count;
-    const QString link = db::quoteIdentifier(albumIdColumn());
+qint64 countOrphans(Db::Connection &connection, const Table &table) {
+    Db::Statement count;
+    const QString link = Db::quoteIdentifier(albumIdColumn());
     const QString sql = u"SELECT count(*) FROM %1 WHERE %2 IS NOT NULL AND %2 NOT IN "
-                        u"(SELECT %2 FROM %3)"_s.arg(db::quoteIdentifier(table.name), link,
-                                                     db::quoteIdentifier(albumTableName()));
+                        u"(SELECT %2 FROM %3)"_s.arg(Db::quoteIdentifier(table.name), link,
+                                                     Db::quoteIdentifier(albumTableName()));
     if (!count.prepare(connection, sql).ok() || count.step() != SQLITE_ROW)
         return 0;
     return count.columnInt64(0);
@@ -63,7 +63,7 @@ QString unwritable(const Table &table, sqlite3_stmt *row, int column, const char
         table.columns[column].name, why);
 }
 
-QString exportTable(db::Connection &connection, const Table &table, const QString &folder,
+QString exportTable(Db::Connection &connection, const Table &table, const QString &folder,
                     const ExportOptions &options, Progress &progress, ManifestEntry *entry) {
     ExportFile file(QDir(folder).filePath(table.fileName()));
     if (!file.open())
@@ -82,16 +82,16 @@ QString exportTable(db::Connection &connection, const Table &table, const QStrin
         const QByteArray utf8 = name.toUtf8();
         appendField(out, utf8.constData(), std::size_t(utf8.size()), false);
         out += ',';
-        quoted << db::quoteIdentifier(name);
+        quoted << Db::quoteIdentifier(name);
     }
     out.pop_back();
     endRecord(out);
 
     const qint64 total = countRows(connection, table.name);
-    db::Statement select;
+    Db::Statement select;
     const QString sql = u"SELECT %1 FROM %2 ORDER BY rowid"_s.arg(quoted.join(u", "_s),
-                                                                  db::quoteIdentifier(table.name));
-    if (db::Status status = select.prepare(connection, sql); !status)
+                                                                  Db::quoteIdentifier(table.name));
+    if (Db::Status status = select.prepare(connection, sql); !status)
         return u"%1 が読めません: %2"_s.arg(table.name, status.message());
     sqlite3_stmt *stmt = select.handle();
     const int columns = int(table.columns.size());
@@ -157,8 +157,8 @@ QString exportCollection(const QString &databasePath, const QString &folder,
         return error;
     if (!QFileInfo(databasePath).isFile())
         return u"データベース %1 がありません。"_s.arg(databasePath);
-    db::Status status;
-    const std::shared_ptr<db::Connection> connection = db::Connection::open(databasePath, &status);
+    Db::Status status;
+    const std::shared_ptr<Db::Connection> connection = Db::Connection::open(databasePath, &status);
     if (!connection)
         return u"データベース %1 を開けません: %2"_s.arg(databasePath, status.message());
     for (const Table &table : tables) {
@@ -196,4 +196,4 @@ QString exportCollection(const QString &databasePath, const QString &folder,
     return error.replace(target.stagingPath(), target.path());
 }
 
-} // namespace csvtool
+} // namespace CsvTool

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace csvtool {
+namespace CsvTool {
 
 class Progress;
 
@@ -30,4 +30,4 @@ struct ExportReport {
 QString exportCollection(const QString &databasePath, const QString &folder,
                          const ExportOptions &options, Progress &progress, ExportReport *report);
 
-} // namespace csvtool
+} // namespace CsvTool

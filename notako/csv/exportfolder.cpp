@@ -12,7 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace csvtool {
+namespace CsvTool {
 
 namespace {
 // Flushes a file or a folder (its entries: what was renamed into it) to the disk.
@@ -182,4 +182,4 @@ QString ExportFolder::commit() {
     return {};
 }
 
-} // namespace csvtool
+} // namespace CsvTool

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace csvtool {
+namespace CsvTool {
 
 // Why writing `path` failed (`error`: the system's error number), in the
 // words the user reads; a full disk is named.
@@ -64,4 +64,4 @@ private:
     bool m_committed = false;
 };
 
-} // namespace csvtool
+} // namespace CsvTool

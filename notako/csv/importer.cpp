@@ -5,8 +5,8 @@
 #include "tableimport.h"
 #include "tables.h"
 
-#include "notako/db/connection.h"
-#include "notako/db/schema.h"
+#include "notako/core/connection.h"
+#include "notako/core/schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,15 +19,15 @@
 
 using namespace Qt::StringLiterals;
 
-namespace csvtool {
+namespace CsvTool {
 
 namespace {
 
-bool isEmptyDatabase(db::Connection &connection, const std::vector<Table> &tables,
+bool isEmptyDatabase(Db::Connection &connection, const std::vector<Table> &tables,
                      QString *holding) {
     for (const Table &table : tables) {
-        db::Statement any;
-        if (!any.prepare(connection, u"SELECT count(*) FROM "_s + db::quoteIdentifier(table.name))
+        Db::Statement any;
+        if (!any.prepare(connection, u"SELECT count(*) FROM "_s + Db::quoteIdentifier(table.name))
                  .ok() ||
             any.step() != SQLITE_ROW)
             return false;
@@ -41,14 +41,14 @@ bool isEmptyDatabase(db::Connection &connection, const std::vector<Table> &table
 
 // A deleted album's number must not come back for a new album while its
 // tracks, dates or totals are still there to attach to it.
-db::Status reserveAlbumNumbers(db::Connection &connection, qint64 highestLinkedAlbum) {
+Db::Status reserveAlbumNumbers(Db::Connection &connection, qint64 highestLinkedAlbum) {
     const QVariantList values{albumTableName(), highestLinkedAlbum};
     for (const QString &sql :
          {u"UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1"_s,
           u"INSERT INTO sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE NOT EXISTS "
           u"(SELECT 1 FROM sqlite_sequence WHERE name = ?1)"_s}) {
-        db::Statement statement;
-        db::Status status = statement.prepare(connection, sql);
+        Db::Statement statement;
+        Db::Status status = statement.prepare(connection, sql);
         if (status)
             status = statement.bind(values);
         if (status)
@@ -56,17 +56,17 @@ db::Status reserveAlbumNumbers(db::Connection &connection, qint64 highestLinkedA
         if (!status)
             return status;
     }
-    return db::Status::success();
+    return Db::Status::success();
 }
 
 // Building an index once over all rows is many times faster than keeping it
 // up to date row by row; the database's own definitions are put back as they
 // were, inside the same transaction.
-db::Status withoutIndexes(db::Connection &connection, const QString &table, Progress &progress,
-                          const std::function<db::Status()> &fill) {
+Db::Status withoutIndexes(Db::Connection &connection, const QString &table, Progress &progress,
+                          const std::function<Db::Status()> &fill) {
     QStringList definitions, names;
-    db::Statement indexes;
-    db::Status status = indexes.prepare(
+    Db::Statement indexes;
+    Db::Status status = indexes.prepare(
         connection, u"SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
                     u"AND sql IS NOT NULL"_s);
     if (status)
@@ -78,7 +78,7 @@ db::Status withoutIndexes(db::Connection &connection, const QString &table, Prog
         definitions << indexes.column(1).toString();
     }
     for (const QString &name : names) {
-        if (status = connection.exec(u"DROP INDEX "_s + db::quoteIdentifier(name)); !status)
+        if (status = connection.exec(u"DROP INDEX "_s + Db::quoteIdentifier(name)); !status)
             return status;
     }
     if (status = fill(); !status)
@@ -94,10 +94,10 @@ db::Status withoutIndexes(db::Connection &connection, const QString &table, Prog
 QString importInto(const QString &databasePath, const QString &folder,
                    const std::vector<Table> &tables, const ImportOptions &options,
                    const Manifest *manifest, Progress &progress, ImportReport *report) {
-    db::Status status;
+    Db::Status status;
     // The file keeps its journal: an import that is refused leaves every byte of it.
-    const std::shared_ptr<db::Connection> connection =
-        db::Connection::open(databasePath, &status, db::Connection::Journal::AsItIs);
+    const std::shared_ptr<Db::Connection> connection =
+        Db::Connection::open(databasePath, &status, Db::Connection::Journal::AsItIs);
     if (!connection)
         return u"データベース %1 を開けません: %2"_s.arg(databasePath, status.message());
     for (const Table &table : tables) {
@@ -108,7 +108,7 @@ QString importInto(const QString &databasePath, const QString &folder,
     }
     // Room for the indexes being built while a million rows go in.
     (void)connection->exec(u"PRAGMA cache_size = -65536"_s);
-    db::ScopedTransaction transaction(*connection);
+    Db::ScopedTransaction transaction(*connection);
     if (!transaction.beginStatus())
         return u"データベース %1 に書き込めません: %2"_s.arg(databasePath,
                                                              transaction.beginStatus().message());
@@ -126,8 +126,8 @@ QString importInto(const QString &databasePath, const QString &folder,
         status = withoutIndexes(*connection, table.name, progress, [&] {
             TableImport import(*connection, table, options, !manifest, albums, highestLinkedAlbum);
             error = import.run(folder, progress, &rows);
-            return error.isEmpty() ? db::Status::success()
-                                   : db::Status::failure(db::Status::Kind::Sql, error);
+            return error.isEmpty() ? Db::Status::success()
+                                   : Db::Status::failure(Db::Status::Kind::Sql, error);
         });
         if (!error.isEmpty())
             return error;
@@ -195,4 +195,4 @@ QString importCollection(const QString &databasePath, const QString &folder,
     return error;
 }
 
-} // namespace csvtool
+} // namespace CsvTool

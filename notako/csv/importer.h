@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace csvtool {
+namespace CsvTool {
 
 class Progress;
 
@@ -32,4 +32,4 @@ struct ImportReport {
 QString importCollection(const QString &databasePath, const QString &folder,
                          const ImportOptions &options, Progress &progress, ImportReport *report);
 
-} // namespace csvtool
+} // namespace CsvTool

@@ -21,7 +21,7 @@ void say(std::FILE *stream, const QString &text) {
 
 void listRows(const std::vector<std::pair<QString, qint64>> &rowsPerFile) {
     for (const auto &[file, rows] : rowsPerFile)
-        say(stdout, u"  %1  %2 行"_s.arg(file).arg(csvtool::grouped(rows)));
+        say(stdout, u"  %1  %2 行"_s.arg(file).arg(CsvTool::grouped(rows)));
 }
 } // namespace
 
@@ -59,16 +59,16 @@ int main(int argc, char *argv[]) {
     }
     const QString database = args.at(1);
     const QString folder = args.at(2);
-    csvtool::Progress progress(csvtool::Progress::terminalOrNull(stderr));
+    CsvTool::Progress progress(CsvTool::Progress::terminalOrNull(stderr));
     QElapsedTimer timer;
     timer.start();
 
     QString error;
     if (command == u"export"_s) {
-        csvtool::ExportOptions options;
+        CsvTool::ExportOptions options;
         options.xlsx = parser.isSet(xlsx);
-        csvtool::ExportReport report;
-        error = csvtool::exportCollection(database, folder, options, progress, &report);
+        CsvTool::ExportReport report;
+        error = CsvTool::exportCollection(database, folder, options, progress, &report);
         if (error.isEmpty()) {
             say(stdout, u"%1 に書き出しました（%2 秒）:"_s.arg(folder).arg(
                             double(timer.elapsed()) / 1000, 0, 'f', 1));
@@ -78,10 +78,10 @@ int main(int argc, char *argv[]) {
                             u"--keep-orphans を付けてください。"_s.arg(report.orphanRows));
         }
     } else {
-        csvtool::ImportOptions options;
+        CsvTool::ImportOptions options;
         options.keepOrphans = parser.isSet(keepOrphans);
-        csvtool::ImportReport report;
-        error = csvtool::importCollection(database, folder, options, progress, &report);
+        CsvTool::ImportReport report;
+        error = CsvTool::importCollection(database, folder, options, progress, &report);
         if (error.isEmpty()) {
             say(stdout, u"%1 に取り込みました（%2 秒）:"_s.arg(database).arg(
                             double(timer.elapsed()) / 1000, 0, 'f', 1));

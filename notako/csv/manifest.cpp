@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace csvtool {
+namespace CsvTool {
 
 namespace {
 const auto Format = u"notako-csv"_s;
@@ -89,4 +89,4 @@ QString checkAgainstManifest(const QString &folder, const ManifestEntry &entry) 
     return hash.result().toHex() == entry.sha256 ? QString() : changed;
 }
 
-} // namespace csvtool
+} // namespace CsvTool

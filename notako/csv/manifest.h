@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace csvtool {
+namespace CsvTool {
 
 // The last file of an export: for each CSV file its rows, bytes and SHA-256,
 // so an import can tell that the files are the ones one export wrote, whole
@@ -34,4 +34,4 @@ bool readManifest(const QString &folder, Manifest *manifest, QString *error);
 // Whether the file in `folder` is the one the manifest lists: empty, or why not.
 QString checkAgainstManifest(const QString &folder, const ManifestEntry &entry);
 
-} // namespace csvtool
+} // namespace CsvTool

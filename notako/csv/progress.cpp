@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-namespace csvtool {
+namespace CsvTool {
 
 Progress::Progress(std::FILE *terminal)
     : m_terminal(terminal) {
@@ -46,4 +46,4 @@ void Progress::clear() {
     m_shown = false;
 }
 
-} // namespace csvtool
+} // namespace CsvTool

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace csvtool {
+namespace CsvTool {
 
 // A line on the terminal that says how far a long step has come, rewritten in
 // place. Silent when the output is not a terminal, and for the first second,
@@ -31,4 +31,4 @@ private:
     bool m_shown = false;
 };
 
-} // namespace csvtool
+} // namespace CsvTool

@@ -14,7 +14,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace csvtool {
+namespace CsvTool {
 
 namespace {
 // How a value is quoted back in a message: whole when short.
@@ -41,7 +41,7 @@ bool parseInteger(const std::string &text, qint64 *value) {
 }
 } // namespace
 
-TableImport::TableImport(db::Connection &connection, const Table &table,
+TableImport::TableImport(Db::Connection &connection, const Table &table,
                          const ImportOptions &options, bool checkValues,
                          std::unordered_set<qint64> &albums, qint64 &highestLinkedAlbum)
     : m_connection(connection)
@@ -66,12 +66,12 @@ QString TableImport::run(const QString &folder, Progress &progress, qint64 *rows
 
     QStringList quoted, places;
     for (const Column &column : m_table.columns) {
-        quoted << db::quoteIdentifier(column.name);
+        quoted << Db::quoteIdentifier(column.name);
         places << u"?"_s;
     }
     const QString sql = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-        db::quoteIdentifier(m_table.name), quoted.join(u", "_s), places.join(u", "_s));
-    if (db::Status status = m_insert.prepare(m_connection, sql); !status)
+        Db::quoteIdentifier(m_table.name), quoted.join(u", "_s), places.join(u", "_s));
+    if (Db::Status status = m_insert.prepare(m_connection, sql); !status)
         return u"%1 に書き込めません: %2"_s.arg(m_table.name, status.message());
 
     CsvReader reader;
@@ -187,4 +187,4 @@ QString TableImport::insertProblem(int rc, const CsvRecord &record) const {
     return u"書き込めません: %1"_s.arg(m_connection.failure(rc).message());
 }
 
-} // namespace csvtool
+} // namespace CsvTool

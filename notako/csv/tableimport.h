@@ -3,13 +3,13 @@
 #include "tables.h"
 #include "valuerules.h"
 
-#include "notako/db/connection.h"
+#include "notako/core/connection.h"
 
 #include <QString>
 
 #include <unordered_set>
 
-namespace csvtool {
+namespace CsvTool {
 
 class Progress;
 struct CsvRecord;
@@ -22,7 +22,7 @@ struct ImportOptions;
 // are wanted). Files that no manifest vouches for must also keep the value rules.
 class TableImport {
 public:
-    TableImport(db::Connection &connection, const Table &table, const ImportOptions &options,
+    TableImport(Db::Connection &connection, const Table &table, const ImportOptions &options,
                 bool checkValues, std::unordered_set<qint64> &albums, qint64 &highestLinkedAlbum);
 
     // Empty on success, else "file line: reason".
@@ -36,7 +36,7 @@ private:
     bool checkLink(qint64 album);
     QString insertProblem(int rc, const CsvRecord &record) const;
 
-    db::Connection &m_connection;
+    Db::Connection &m_connection;
     const Table &m_table;
     const ImportOptions &m_options;
     std::unordered_set<qint64> &m_albums;
@@ -45,10 +45,10 @@ private:
     const bool m_isAlbumTable;
     const bool m_checkValues;
     const ValueRules m_rules;
-    db::Statement m_insert;
+    Db::Statement m_insert;
     bool m_sawHeader = false;
     qint64 m_rows = 0;
     QString m_problem;
 };
 
-} // namespace csvtool
+} // namespace CsvTool

@@ -1,6 +1,6 @@
 #include "tables.h"
 
-#include "notako/db/schema.h"
+#include "notako/core/schema.h"
 
 #include <QLocale>
 
@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace csvtool {
+namespace CsvTool {
 
 QStringList Table::columnNames() const {
     QStringList names;
@@ -78,4 +78,4 @@ QString grouped(qint64 count) {
     return locale.toString(count);
 }
 
-} // namespace csvtool
+} // namespace CsvTool

@@ -7,7 +7,7 @@
 
 struct sqlite3;
 
-namespace csvtool {
+namespace CsvTool {
 
 // The longest value that an export writes and an import reads, in bytes: far
 // more than any text of a collection, and what a CSV field may cost in memory.
@@ -44,4 +44,4 @@ std::vector<Column> tableColumns(sqlite3 *handle, const QString &table);
 // Writes `count` with thousands separators (1,200,000).
 QString grouped(qint64 count);
 
-} // namespace csvtool
+} // namespace CsvTool

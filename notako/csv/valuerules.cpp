@@ -2,14 +2,14 @@
 
 #include "csvreader.h"
 
-#include "notako/listening/periodkey.h"
+#include "notako/core/periodkey.h"
 
 #include <QDate>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
-namespace csvtool {
+namespace CsvTool {
 
 namespace {
 int position(const Table &table, const QString &column) {
@@ -75,4 +75,4 @@ QString ValueRules::problem(const CsvRecord &record) const {
     return {};
 }
 
-} // namespace csvtool
+} // namespace CsvTool

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace csvtool {
+namespace CsvTool {
 
 struct CsvRecord;
 
@@ -27,4 +27,4 @@ private:
     bool m_overallKeyAllowed = false;
 };
 
-} // namespace csvtool
+} // namespace CsvTool

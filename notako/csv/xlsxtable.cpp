@@ -11,7 +11,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace csvtool {
+namespace CsvTool {
 
 namespace {
 bool isHex(char c) {
@@ -125,4 +125,4 @@ bool XlsxTable::close() {
         u"%1 を書けませんでした: %2"_s.arg(m_path, QString::fromUtf8(lxw_strerror(closed))));
 }
 
-} // namespace csvtool
+} // namespace CsvTool

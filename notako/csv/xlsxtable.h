@@ -10,7 +10,7 @@ typedef struct lxw_workbook lxw_workbook;
 typedef struct lxw_worksheet lxw_worksheet;
 typedef struct lxw_format lxw_format;
 
-namespace csvtool {
+namespace CsvTool {
 
 // One table as a workbook of one sheet for spreadsheets, every cell text (so
 // "016" stays "016" and a date stays as it is written) and every column
@@ -52,4 +52,4 @@ private:
     QString m_error;
 };
 
-} // namespace csvtool
+} // namespace CsvTool

@@ -1,17 +1,17 @@
 #include "cd_cicyo.h"
 
 #include "formcontrols.h"
-#include "listeningtotals.h"
+#include "notako/core/listeningtotals.h"
+#include "notako/core/periodkey.h"
+#include "notako/core/totalsupkeep.h"
 #include "notako/shell/controls.h"
-#include "periodkey.h"
-#include "totalsupkeep.h"
 
-#include "notako/db/boundcontrols.h"
-#include "notako/db/boundgrid.h"
-#include "notako/db/connection.h"
-#include "notako/db/datasource.h"
-#include "notako/db/jetsql.h"
-#include "notako/db/navigationbar.h"
+#include "notako/boundwidgets/boundcontrols.h"
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/boundwidgets/navigationbar.h"
+#include "notako/core/connection.h"
+#include "notako/core/datasource.h"
+#include "notako/core/jetsql.h"
 #include "notako/shell/fonts.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/help.h"
@@ -35,7 +35,7 @@ namespace {
 enum Column { DateColumn = 1, AlbumColumn = 2, KeyColumn = 3 };
 
 QString listeningsOf(qint64 album) {
-    return u"SELECT * FROM 視聴日 WHERE アルバムID = "_s + db::sqlNumber(album) +
+    return u"SELECT * FROM 視聴日 WHERE アルバムID = "_s + Db::sqlNumber(album) +
            u" ORDER BY 日付"_s;
 }
 
@@ -44,7 +44,7 @@ QString listeningsOf(qint64 album) {
 CD_CICYO::CD_CICYO(QWidget *parent)
     : Form(u"CD_CICYO"_s, parent) {
     setWindowTitle(u"視聴日登録"_s);
-    Data1 = new db::DataSource(u"Data1"_s, this);
+    Data1 = new Db::DataSource(u"Data1"_s, this);
     Data1->setDatabaseName(u"ONBAKO.mdb"_s);
     Data1->setRecordSource(u"視聴日"_s);
 
@@ -56,7 +56,7 @@ CD_CICYO::CD_CICYO(QWidget *parent)
     Label4[2] = FormControls::addValueLabel(this, u"Label4(2)"_s, 1440, 1080, 3732, 252);
 
     QLabel *label5 = addLabel(this, u"Label5"_s, u"日付"_s, 120, 1560, 1092, 252);
-    DBGrid1 = new db::BoundGrid(u"DBGrid1"_s, this);
+    DBGrid1 = new Db::BoundGrid(u"DBGrid1"_s, this);
     Controls::nameAfter(label5, DBGrid1);
     const QFont gridFont = Fonts::font(u"ＭＳ Ｐゴシック"_s, 9);
     DBGrid1->setFont(gridFont);
@@ -73,9 +73,9 @@ CD_CICYO::CD_CICYO(QWidget *parent)
     Twips::place(DBGrid1, 1440, 1560, 3252, qBound(372, needed, 2040 - 1560));
     DBGrid1->bind(Data1,
                   {{u"日付"_s, u"日付"_s, Twips::toPixels(2916), Qt::AlignCenter,
-                    db::GridColumn::Format::LongDate}},
+                    Db::GridColumn::Format::LongDate}},
                   {false, false, true});
-    connect(DBGrid1, &db::BoundGrid::mousePressed, this, [this] { DBGrid1->setFocus(); });
+    connect(DBGrid1, &Db::BoundGrid::mousePressed, this, [this] { DBGrid1->setFocus(); });
     connect(addButton(this, u"Command5"_s, u"ヘルプ"_s, 5400, 1560, 1092, 372),
             &QPushButton::clicked, this, [] { Help::sendF1(); });
 
@@ -85,9 +85,9 @@ CD_CICYO::CD_CICYO(QWidget *parent)
     Controls::nameAfter(label6, Text1);
     Text1->setTabChangesFocus(true);
     Twips::place(Text1, 1440, 2040, 4812, 852);
-    db::bindPlainTextEdit(*Data1, Text1, u"メモ"_s);
+    Db::bindPlainTextEdit(*Data1, Text1, u"メモ"_s);
 
-    auto *navigation = new db::NavigationBar(u"Data1Bar"_s, u"日付"_s, this);
+    auto *navigation = new Db::NavigationBar(u"Data1Bar"_s, u"日付"_s, this);
     navigation->setDataSource(Data1);
     Twips::place(navigation, 120, 3120, 1692, 372);
     // Narrow move buttons leave the caption room in the designed width.
@@ -112,16 +112,16 @@ CD_CICYO::CD_CICYO(QWidget *parent)
 
 void CD_CICYO::loadHandler() {
     Twips::moveOuter(this, 1000, 100);
-    Data1->setDatabaseName(DatabasePath);
+    Data1->setDatabaseName(ProcessValues::DatabasePath);
     // The labels keep the album the form was opened with.
-    Label4[0]->setText(SelectedAlbumId.toText());
-    Label4[1]->setText(SelectedAlbumTitle);
-    Label4[2]->setText(SelectedArtistName);
+    Label4[0]->setText(ProcessValues::SelectedAlbumId.toText());
+    Label4[1]->setText(ProcessValues::SelectedAlbumTitle);
+    Label4[2]->setText(ProcessValues::SelectedArtistName);
     // Only this form writes 視聴日, and always for the album it lists.
-    db::Status status;
-    m_connection = db::Connection::open(DatabasePath, &status);
+    Db::Status status;
+    m_connection = Db::Connection::open(ProcessValues::DatabasePath, &status);
     if (m_connection)
-        connect(m_connection.get(), &db::Connection::tableChanged, this,
+        connect(m_connection.get(), &Db::Connection::tableChanged, this,
                 [this](const QString &table) {
                     if (table == u"視聴日"_s && RegisterAlbumId > 0)
                         m_changedAlbums.insert(RegisterAlbumId);
@@ -135,7 +135,7 @@ void CD_CICYO::activateHandler() {
         MessageBox::show(u"変更を保存出来ませんでした。"_s, MessageBox::ExclamationOk);
         return;
     }
-    RegisterAlbumId = SelectedAlbumId.toNumber();
+    RegisterAlbumId = ProcessValues::SelectedAlbumId.toNumber();
     Data1->setRecordSource(listeningsOf(RegisterAlbumId));
     (void)Data1->refresh(); // an album without listenings lists nothing
 }
@@ -150,10 +150,10 @@ void CD_CICYO::registerListening() {
     // failure takes back only the new row. The blank row, numbered by the
     // database, made current and filled, is one change: a failure or a kill
     // between its two stores leaves no empty row.
-    db::Status status = Data1->writePendingEdits();
-    auto connection = status ? db::Connection::open(DatabasePath, &status) : nullptr;
+    Db::Status status = Data1->writePendingEdits();
+    auto connection = status ? Db::Connection::open(ProcessValues::DatabasePath, &status) : nullptr;
     if (connection) {
-        db::ScopedTransaction transaction(*connection);
+        Db::ScopedTransaction transaction(*connection);
         status = transaction.beginStatus();
         if (status)
             status = Data1->appendBlankRow();
@@ -189,8 +189,8 @@ void CD_CICYO::remove() {
 }
 
 void CD_CICYO::recountTotals() {
-    db::Status status;
-    if (auto connection = db::Connection::open(DatabasePath, &status))
+    Db::Status status;
+    if (auto connection = Db::Connection::open(ProcessValues::DatabasePath, &status))
         (void)Listening::RecountListeningTotals(*connection, RegisterAlbumId);
 }
 
@@ -199,7 +199,8 @@ void CD_CICYO::unloadHandler() {
     // a failed upkeep is said, and its albums are recounted later.
     QList<qint64> albums(m_changedAlbums.cbegin(), m_changedAlbums.cend());
     albums << RegisterAlbumId;
-    const Listening::UpkeepOutcome outcome = Listening::UpdateTotalsOf(DatabasePath, albums);
+    const Listening::UpkeepOutcome outcome =
+        Listening::UpdateTotalsOf(ProcessValues::DatabasePath, albums);
     if (!outcome.status)
         MessageBox::show(Listening::upkeepFailedMessage(outcome), MessageBox::ExclamationOk);
 }

@@ -10,11 +10,11 @@
 class QLabel;
 class QPlainTextEdit;
 
-namespace db {
+namespace Db {
 class BoundGrid;
 class Connection;
 class DataSource;
-} // namespace db
+} // namespace Db
 
 // The listening-date register: the listenings of the album handed over by the
 // browser, one row each with its day and a memo. Closing it brings the album's
@@ -37,8 +37,8 @@ private:
     void remove();
     void recountTotals();
 
-    db::DataSource *Data1 = nullptr;
-    db::BoundGrid *DBGrid1 = nullptr;
+    Db::DataSource *Data1 = nullptr;
+    Db::BoundGrid *DBGrid1 = nullptr;
     QPlainTextEdit *Text1 = nullptr;
     std::array<QLabel *, 3> Label4{};
     // Set from SelectedAlbumId each time the list is queried, so rows are always
@@ -47,5 +47,5 @@ private:
     // Every album whose listenings changed while it was listed: each gets its
     // totals upkeep at the close, not only the one listed last.
     QSet<qint64> m_changedAlbums;
-    std::shared_ptr<db::Connection> m_connection;
+    std::shared_ptr<Db::Connection> m_connection;
 };

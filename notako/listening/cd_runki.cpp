@@ -1,14 +1,14 @@
 #include "cd_runki.h"
 
 #include "formcontrols.h"
+#include "notako/core/totalsupkeep.h"
 #include "notako/shell/controls.h"
-#include "totalsupkeep.h"
 
-#include "notako/db/boundcontrols.h"
-#include "notako/db/boundgrid.h"
-#include "notako/db/datasource.h"
-#include "notako/db/jetsql.h"
-#include "notako/db/lookupcombo.h"
+#include "notako/boundwidgets/boundcontrols.h"
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/boundwidgets/lookupcombo.h"
+#include "notako/core/datasource.h"
+#include "notako/core/jetsql.h"
 #include "notako/shell/fonts.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/help.h"
@@ -37,7 +37,7 @@ QString rankQuery(const qint64 *placed, int count) {
     QString sql = u"SELECT TOP 10 視聴合計.アルバムID, 視聴合計.合計 FROM 視聴合計 WHERE "
                   u"視聴合計.日付ID = ?"_s;
     for (int i = 0; i < count; ++i)
-        sql += u" AND 視聴合計.アルバムID <> "_s + db::sqlNumber(placed[i]);
+        sql += u" AND 視聴合計.アルバムID <> "_s + Db::sqlNumber(placed[i]);
     return sql + u" ORDER BY 視聴合計.合計 DESC, 視聴合計.アルバムID"_s;
 }
 
@@ -49,7 +49,7 @@ const QString Best1000Query =
     u"視聴合計.アルバムID = 音楽コレクション.アルバムID WHERE 視聴合計.日付ID = ? "
     u"ORDER BY 視聴合計.合計 DESC, 視聴合計.アルバムID"_s;
 
-QString textOf(const db::Result<QVariant> &value) {
+QString textOf(const Db::Result<QVariant> &value) {
     return value ? value.value().toString() : QString();
 }
 
@@ -66,17 +66,17 @@ QLineEdit *addTextBox(QWidget *form, const QString &name, int left, int top, int
 CD_RUNKI::CD_RUNKI(QWidget *parent)
     : Form(u"CD_RUNKI"_s, parent) {
     setWindowTitle(u"視聴ランキング表示"_s);
-    Data3 = new db::DataSource(u"Data3"_s, this);
-    Data2 = new db::DataSource(u"Data2"_s, this);
-    Data1 = new db::DataSource(u"Data1"_s, this);
-    for (db::DataSource *source : {Data3, Data2, Data1})
+    Data3 = new Db::DataSource(u"Data3"_s, this);
+    Data2 = new Db::DataSource(u"Data2"_s, this);
+    Data1 = new Db::DataSource(u"Data1"_s, this);
+    for (Db::DataSource *source : {Data3, Data2, Data1})
         source->setDatabaseName(u"ONBAKO.mdb"_s);
     Data3->setRecordSource(u"音楽コレクション"_s);
     Data2->setRecordSource(u"視聴合計"_s);
     Data1->setRecordSource(u"視聴合計"_s);
 
     QLabel *label1 = addLabel(this, u"Label1"_s, u"ランキング選択"_s, 120, 240, 1332, 252);
-    DBCombo1 = new db::LookupCombo(u"DBCombo1"_s, this);
+    DBCombo1 = new Db::LookupCombo(u"DBCombo1"_s, this);
     Twips::place(DBCombo1, 1440, 240, 1332, 276);
     Controls::nameAfter(label1, DBCombo1);
     DBCombo1->setRowSource(Data2, u"日付ID"_s,
@@ -93,7 +93,7 @@ CD_RUNKI::CD_RUNKI(QWidget *parent)
 
     buildRankRows();
 
-    DBGrid2 = new db::BoundGrid(u"DBGrid2"_s, this);
+    DBGrid2 = new Db::BoundGrid(u"DBGrid2"_s, this);
     const QFont gridFont = Fonts::font(u"ＭＳ Ｐゴシック"_s, 9);
     DBGrid2->setFont(gridFont);
     DBGrid2->horizontalHeader()->setFont(gridFont);
@@ -103,7 +103,7 @@ CD_RUNKI::CD_RUNKI(QWidget *parent)
     // would move the total to another album.
     DBGrid2->bind(Data1,
                   {{u"アルバムID"_s, u"アルバムID"_s, 80, Qt::AlignLeft,
-                    db::GridColumn::Format::AsStored, true},
+                    Db::GridColumn::Format::AsStored, true},
                    {u"タイトル"_s, u"タイトル"_s, 250},
                    {u"アーティスト名"_s, u"アーティスト名"_s, 170},
                    {u"合計"_s, u"合計"_s, 60}},
@@ -150,11 +150,11 @@ void CD_RUNKI::buildHiddenControls() {
     // cannot reach.
     QLineEdit *text3 = addTextBox(this, u"Text3"_s, 2400, 0, 1692, 264);
     QLineEdit *text4 = addTextBox(this, u"Text4"_s, 4080, 0, 1692, 264);
-    db::bindLineEdit(*Data3, text3, u"アーティスト名"_s);
-    db::bindLineEdit(*Data3, text4, u"タイトル"_s);
+    Db::bindLineEdit(*Data3, text3, u"アーティスト名"_s);
+    Db::bindLineEdit(*Data3, text4, u"タイトル"_s);
     Controls::name(text3, u"アーティスト名"_s);
     Controls::name(text4, u"タイトル"_s);
-    auto *grid = new db::BoundGrid(u"DBGrid1"_s, this);
+    auto *grid = new Db::BoundGrid(u"DBGrid1"_s, this);
     Controls::name(grid, u"視聴合計"_s);
     grid->bind(Data1, {}, {});
     QPushButton *sort = addButton(this, u"Command1"_s, u"ソート"_s, 0, 0, 0, 0);
@@ -171,9 +171,9 @@ void CD_RUNKI::loadHandler() {
     Twips::moveOuter(this, 100, 1000);
     // Totals whose upkeep failed at a register's close are counted again first;
     // a failure here was already told and stays remembered.
-    (void)Listening::RecountRemembered(DatabasePath);
-    for (db::DataSource *source : {Data3, Data2, Data1}) {
-        source->setDatabaseName(DatabasePath);
+    (void)Listening::RecountRemembered(ProcessValues::DatabasePath);
+    for (Db::DataSource *source : {Data3, Data2, Data1}) {
+        source->setDatabaseName(ProcessValues::DatabasePath);
         (void)source->refresh();
     }
 }
@@ -202,8 +202,8 @@ void CD_RUNKI::placeAlbums() {
         // The ranks from here on stay empty.
         if (!Data1->refresh() || !Data1->hasCurrentRow())
             return;
-        const db::Result<QVariant> album = Data1->value(u"アルバムID"_s);
-        const db::Result<QVariant> total = Data1->value(u"合計"_s);
+        const Db::Result<QVariant> album = Data1->value(u"アルバムID"_s);
+        const Db::Result<QVariant> total = Data1->value(u"合計"_s);
         if (!album || !total)
             return;
         RankAlbumId[r] = album.value().toLongLong();
@@ -221,7 +221,7 @@ void CD_RUNKI::lookUpNames() {
             continue;
         Data3->setRecordSource(u"SELECT アーティスト名 ,タイトル FROM 音楽コレクション WHERE "
                                u"アルバムID = "_s +
-                               db::sqlNumber(RankAlbumId[r]));
+                               Db::sqlNumber(RankAlbumId[r]));
         if (!Data3->refresh() || !Data3->hasCurrentRow())
             continue;
         RankArtist[r] = textOf(Data3->value(u"アーティスト名"_s));
@@ -246,7 +246,7 @@ void CD_RUNKI::showRanks() {
 void CD_RUNKI::showBest1000() {
     Data1->setRecordSource(Best1000Query);
     Data1->setParameters({period()});
-    const db::Status status = Data1->refresh();
+    const Db::Status status = Data1->refresh();
     for (int k = 0; k < Ranks; ++k)
         for (QLineEdit *box : {Text1[k], Text5[k], Text2[k]})
             box->hide();

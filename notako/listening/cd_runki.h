@@ -7,11 +7,11 @@
 class QLineEdit;
 class QPaintEvent;
 
-namespace db {
+namespace Db {
 class BoundGrid;
 class DataSource;
 class LookupCombo;
-} // namespace db
+} // namespace Db
 
 // The listening ranking of one period (a period key or 総合): the top ten with
 // titles, artists and totals, or a list of the best thousand totals.
@@ -38,11 +38,11 @@ private:
     void printNames();
     QString period() const;
 
-    db::DataSource *Data1 = nullptr;
-    db::DataSource *Data2 = nullptr;
-    db::DataSource *Data3 = nullptr;
-    db::LookupCombo *DBCombo1 = nullptr;
-    db::BoundGrid *DBGrid2 = nullptr;
+    Db::DataSource *Data1 = nullptr;
+    Db::DataSource *Data2 = nullptr;
+    Db::DataSource *Data3 = nullptr;
+    Db::LookupCombo *DBCombo1 = nullptr;
+    Db::BoundGrid *DBGrid2 = nullptr;
     std::array<QLineEdit *, Ranks> Text1{}; // titles
     std::array<QLineEdit *, Ranks> Text5{}; // artists
     std::array<QLineEdit *, Ranks> Text2{}; // totals

@@ -1,7 +1,7 @@
 #include "formdriving.h"
 
 #include "notako/albums/tests/albumfixture.h"
-#include "notako/db/boundgrid.h"
+#include "notako/boundwidgets/boundgrid.h"
 #include "notako/shell/formmanager.h"
 
 #include <QAbstractButton>
@@ -40,7 +40,7 @@ void FormDriving::replaceText(QWidget *box, const QString &text) {
     selectAllAndType(qobject_cast<QPlainTextEdit *>(box) ? box : target, text);
 }
 
-void FormDriving::typeCell(db::BoundGrid *grid, int row, int column, const QString &text) {
+void FormDriving::typeCell(Db::BoundGrid *grid, int row, int column, const QString &text) {
     // Scrolled into view first: a click beside the grid's rows would leave the
     // current cell where it was, and the typing would go over that one.
     const QModelIndex cell = grid->model()->index(row, column);
@@ -49,7 +49,7 @@ void FormDriving::typeCell(db::BoundGrid *grid, int row, int column, const QStri
     typeCurrentCell(grid, text);
 }
 
-void FormDriving::typeCurrentCell(db::BoundGrid *grid, const QString &text) {
+void FormDriving::typeCurrentCell(Db::BoundGrid *grid, const QString &text) {
     // What the event loop does before a user's next key: the change notices of
     // earlier writes arrive (one over an open editor would reset its text).
     QCoreApplication::processEvents();
@@ -63,7 +63,7 @@ void FormDriving::typeCurrentCell(db::BoundGrid *grid, const QString &text) {
     QCoreApplication::processEvents(); // the editor commits and closes
 }
 
-void FormDriving::typeNewRow(db::BoundGrid *grid, const QStringList &cells) {
+void FormDriving::typeNewRow(Db::BoundGrid *grid, const QStringList &cells) {
     // Every row read first, as scrolling to the end does: rows read while
     // typing would come in above the new row, and the next cell typed would
     // go into one of them.

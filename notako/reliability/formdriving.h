@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace db {
+namespace Db {
 class BoundGrid;
 }
 
@@ -20,10 +20,10 @@ void click(const QString &form, const QString &button);
 void replaceText(QWidget *box, const QString &text);
 // Types into a grid cell: a click on it, F2 opens its editor, the old text is
 // selected and replaced, Return ends the edit.
-void typeCell(db::BoundGrid *grid, int row, int column, const QString &text);
+void typeCell(Db::BoundGrid *grid, int row, int column, const QString &text);
 // The same in the grid's current cell, wherever it stands.
-void typeCurrentCell(db::BoundGrid *grid, const QString &text);
+void typeCurrentCell(Db::BoundGrid *grid, const QString &text);
 // Types a row into the grid's new-row line, cell by cell, and leaves it.
-void typeNewRow(db::BoundGrid *grid, const QStringList &cells);
+void typeNewRow(Db::BoundGrid *grid, const QStringList &cells);
 
 } // namespace FormDriving

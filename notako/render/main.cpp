@@ -14,9 +14,9 @@
 // browser does (SelectedAlbumId, its title and artist), for the forms that
 // show one album.
 #include "notako/allforms.h"
-#include "notako/db/datasource.h"
-#include "notako/db/jetsql.h"
-#include "notako/db/schema.h"
+#include "notako/core/datasource.h"
+#include "notako/core/jetsql.h"
+#include "notako/core/schema.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/messagebox.h"
 #include "notako/shell/processvalues.h"
@@ -39,15 +39,15 @@ int usage() {
 }
 
 void handOver(qint64 album) {
-    db::DataSource source(u"HandOver"_s);
-    source.setDatabaseName(DatabasePath);
+    Db::DataSource source(u"HandOver"_s);
+    source.setDatabaseName(ProcessValues::DatabasePath);
     source.setRecordSource(
         u"SELECT タイトル, アーティスト名 FROM 音楽コレクション WHERE アルバムID = "_s +
-        db::sqlNumber(album));
+        Db::sqlNumber(album));
     (void)source.refresh();
-    SelectedAlbumId = album;
-    SelectedAlbumTitle = source.value(0).value().toString();
-    SelectedArtistName = source.value(1).value().toString();
+    ProcessValues::SelectedAlbumId = album;
+    ProcessValues::SelectedAlbumTitle = source.value(0).value().toString();
+    ProcessValues::SelectedArtistName = source.value(1).value().toString();
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 
 #include "generationkeeping.h"
 #include "messagebox.h"
-#include "notako/db/abandon.h"
-#include "notako/db/databasefile.h"
-#include "notako/db/logging.h"
+#include "notako/core/abandon.h"
+#include "notako/core/databasefile.h"
+#include "notako/core/logging.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -24,8 +24,8 @@ namespace {
 struct RunningCheck {
     std::unique_ptr<QThread> thread;
     std::unique_ptr<QLockFile> lock;
-    db::Abandon abandon;
-    db::Status outcome;
+    Db::Abandon abandon;
+    Db::Status outcome;
     // At idle priority a busy machine would give the thread no time to see
     // the request: it gets its share back to stop.
     void abandonNow() {

@@ -33,7 +33,7 @@ QTableWidgetItem *cell(const QString &text, Qt::Alignment alignment = Qt::AlignL
 
 CD_FUKUGEN::CD_FUKUGEN(QWidget *parent)
     : QDialog(parent)
-    , m_store(backup::GenerationStore::folderIn(BackupDir)) {
+    , m_store(Backup::GenerationStore::folderIn(ProcessValues::BackupDir)) {
     setObjectName(u"CD_FUKUGEN"_s);
     setWindowTitle(u"バックアップからの復元"_s);
     auto *layout = new QVBoxLayout(this);
@@ -73,13 +73,13 @@ CD_FUKUGEN::CD_FUKUGEN(QWidget *parent)
     m_intact = QList<bool>(m_generations.size(), false);
     m_table->setRowCount(int(m_generations.size()));
     for (int row = 0; row < m_generations.size(); ++row) {
-        const backup::Generation &generation = m_generations.at(row);
+        const Backup::Generation &generation = m_generations.at(row);
         const auto count = [&](qint64 value) {
             return cell(generation.readable() ? japanese.toString(value) : u"-"_s, Qt::AlignRight);
         };
         m_table->setItem(row, 0,
                          cell(generation.taken.isValid()
-                                  ? backup::Restore::shownDate(generation.taken)
+                                  ? Backup::Restore::shownDate(generation.taken)
                                   : generation.name));
         m_table->setItem(row, 1, count(generation.readable() ? generation.manifest->albums : 0));
         m_table->setItem(row, 2,
@@ -101,8 +101,8 @@ void CD_FUKUGEN::startChecking() {
     m_stop = false;
     // Each pack record is read and checked once for all the generations.
     m_checker.reset(QThread::create([this, store = m_store, generations = m_generations] {
-        const std::unique_ptr<backup::FileLock> reading = store.lockForReading();
-        backup::CheckedRecords checked;
+        const std::unique_ptr<Backup::FileLock> reading = store.lockForReading();
+        Backup::CheckedRecords checked;
         for (int row = 0; row < generations.size() && !m_stop; ++row) {
             const bool intact = store.isIntact(generations.at(row), &checked);
             QMetaObject::invokeMethod(
@@ -129,9 +129,9 @@ void CD_FUKUGEN::restoreChosen() {
     const int row = m_table->currentRow();
     if (row < 0 || !m_intact.value(row))
         return;
-    const backup::Generation generation = m_generations.at(row);
+    const Backup::Generation generation = m_generations.at(row);
     if (MessageBox::show(u"データベースを %1 の状態に戻します。"_s.arg(
-                             backup::Restore::shownDate(generation.taken)) +
+                             Backup::Restore::shownDate(generation.taken)) +
                              u"\r\n"_s + u"開いている画面はすべて閉じます。よろしいですか？"_s,
                          MessageBox::QuestionYesNo) != MessageBox::Answer::Yes)
         return;
@@ -159,11 +159,12 @@ void CD_FUKUGEN::restoreChosen() {
     // The start-up's check and generation must not be writing meanwhile.
     BackupCheck::finish();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const backup::Restore::Result result =
-        backup::Restore::restore(DatabasePath, BackupDir, generation, GenerationKeeping::now());
+    const Backup::Restore::Result result =
+        Backup::Restore::restore(ProcessValues::DatabasePath, ProcessValues::BackupDir, generation,
+                                 GenerationKeeping::now());
     QApplication::restoreOverrideCursor();
-    const bool restored = result.outcome == backup::Restore::Outcome::Restored;
-    MessageBox::show(backup::Restore::message(result, generation, true),
+    const bool restored = result.outcome == Backup::Restore::Outcome::Restored;
+    MessageBox::show(Backup::Restore::message(result, generation, true),
                      restored ? MessageBox::PlainOk : MessageBox::ExclamationOk);
     for (const QString &name : reopen)
         forms.show(name);

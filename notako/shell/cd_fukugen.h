@@ -30,8 +30,8 @@ private:
     void selectionChanged();
     void restoreChosen();
 
-    backup::GenerationStore m_store;
-    QList<backup::Generation> m_generations;
+    Backup::GenerationStore m_store;
+    QList<Backup::Generation> m_generations;
     QList<bool> m_intact;
     QTableWidget *m_table;
     QPushButton *m_restore;

@@ -1,7 +1,7 @@
 #include "formmanager.h"
 
 #include "messagebox.h"
-#include "notako/db/datasource.h"
+#include "notako/core/datasource.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -113,9 +113,9 @@ void FormManager::unload(const QString &name) {
     // What cannot be stored is not lost without a word: the user keeps the
     // window with the typing in it, or closes it knowing it is gone.
     QStringList reasons;
-    const auto sources = target->findChildren<db::DataSource *>();
-    for (db::DataSource *source : sources) {
-        if (db::Status status = source->writePendingEdits(); !status)
+    const auto sources = target->findChildren<Db::DataSource *>();
+    for (Db::DataSource *source : sources) {
+        if (Db::Status status = source->writePendingEdits(); !status)
             reasons << status.message();
     }
     if (!reasons.isEmpty()) {

@@ -24,7 +24,7 @@ bool g_failed = false;
 std::function<QDateTime()> g_clock;
 
 QString generationsFolder() {
-    return backup::GenerationStore::folderIn(BackupDir);
+    return Backup::GenerationStore::folderIn(ProcessValues::BackupDir);
 }
 
 // A database that another program holds locked is not damaged: the start
@@ -50,16 +50,16 @@ void GenerationKeeping::setClockForTests(std::function<QDateTime()> clock) {
 }
 
 void GenerationKeeping::atStartup() {
-    (void)backup::RunningMarker::holdForThisProgram(generationsFolder());
-    QFile::remove(backup::Restore::partialPath(DatabasePath));
+    (void)Backup::RunningMarker::holdForThisProgram(generationsFolder());
+    QFile::remove(Backup::Restore::partialPath(ProcessValues::DatabasePath));
 }
 
 void GenerationKeeping::keepCheckedBackup(const QString &backup, const std::atomic_bool *abandon) {
-    backup::GenerationStore store(
-        backup::GenerationStore::folderIn(QFileInfo(backup).absolutePath()));
-    const db::Status kept = store.keep(backup, now(), abandon);
+    Backup::GenerationStore store(
+        Backup::GenerationStore::folderIn(QFileInfo(backup).absolutePath()));
+    const Db::Status kept = store.keep(backup, now(), abandon);
     // Another NOTAKO writing at the same time keeps the same backup.
-    if (!kept && kept.kind() != db::Status::Kind::Busy && !(abandon && *abandon)) {
+    if (!kept && kept.kind() != Db::Status::Kind::Busy && !(abandon && *abandon)) {
         const std::lock_guard<std::mutex> lock(g_outcomeMutex);
         g_failed = true;
     }
@@ -82,25 +82,26 @@ QString GenerationKeeping::failedMessage() {
 }
 
 bool GenerationKeeping::offerRestoreAtStartup() {
-    if (QFileInfo::exists(DatabasePath) && lockedByAnotherProgram(DatabasePath))
+    if (QFileInfo::exists(ProcessValues::DatabasePath) &&
+        lockedByAnotherProgram(ProcessValues::DatabasePath))
         return false;
-    const backup::GenerationStore store(generationsFolder());
-    const std::optional<backup::Generation> newest = store.newestIntact();
+    const Backup::GenerationStore store(generationsFolder());
+    const std::optional<Backup::Generation> newest = store.newestIntact();
     if (!newest)
         return false;
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     const QString question =
         u"データベース ONBAKO.mdb が壊れているか、読み込めません。"_s + u"\r\n"_s +
         u"%1 のバックアップ（アルバム %2 件、視聴 %3 件）に戻しますか？"_s.arg(
-            backup::Restore::shownDate(newest->taken), japanese.toString(newest->manifest->albums),
+            Backup::Restore::shownDate(newest->taken), japanese.toString(newest->manifest->albums),
             japanese.toString(newest->manifest->listenings)) +
         u"\r\n"_s + u"「いいえ」を選ぶと、ノタコを終了します。"_s;
     if (MessageBox::show(question, MessageBox::QuestionYesNo) != MessageBox::Answer::Yes)
         return false;
-    const backup::Restore::Result result =
-        backup::Restore::restore(DatabasePath, BackupDir, *newest, now());
-    const bool restored = result.outcome == backup::Restore::Outcome::Restored;
-    MessageBox::show(backup::Restore::message(result, *newest, true),
+    const Backup::Restore::Result result = Backup::Restore::restore(
+        ProcessValues::DatabasePath, ProcessValues::BackupDir, *newest, now());
+    const bool restored = result.outcome == Backup::Restore::Outcome::Restored;
+    MessageBox::show(Backup::Restore::message(result, *newest, true),
                      restored ? MessageBox::PlainOk : MessageBox::ExclamationOk);
     return restored;
 }

@@ -65,10 +65,10 @@ void Help::sendF1() {
 }
 
 void Help::openContents() {
-    const QFileInfo file(HelpFilePath);
+    const QFileInfo file(ProcessValues::HelpFilePath);
     if (!file.isFile()) {
-        MessageBox::show(u"ヘルプファイルが見つかりません。"_s + u"\r\n『"_s + HelpFilePath +
-                             u"』"_s,
+        MessageBox::show(u"ヘルプファイルが見つかりません。"_s + u"\r\n『"_s +
+                             ProcessValues::HelpFilePath + u"』"_s,
                          MessageBox::ExclamationOk, u"エラー"_s);
         return;
     }

@@ -1,16 +1,18 @@
 #include "processvalues.h"
 
+namespace ProcessValues {
+
 QString AppDir;
 QString DatabasePath;
 QString BackupDir;
 QString HelpFilePath;
 
-ProcessValues::OptionalNumber SelectedAlbumId;
+OptionalNumber SelectedAlbumId;
 QString SelectedAlbumTitle;
 QString SelectedArtistName;
-ProcessValues::OptionalNumber TrackFormClosed;
+OptionalNumber TrackFormClosed;
 
-void ProcessValues::resetAll() {
+void resetAll() {
     AppDir.clear();
     DatabasePath.clear();
     BackupDir.clear();
@@ -20,3 +22,5 @@ void ProcessValues::resetAll() {
     SelectedArtistName.clear();
     TrackFormClosed.clear();
 }
+
+} // namespace ProcessValues

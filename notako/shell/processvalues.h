@@ -28,8 +28,6 @@ private:
     std::optional<qint64> m_value;
 };
 
-} // namespace ProcessValues
-
 // Fixed by the start-up routine.
 extern QString AppDir;
 extern QString DatabasePath;
@@ -37,12 +35,12 @@ extern QString BackupDir;
 extern QString HelpFilePath;
 
 // Handed between forms.
-extern ProcessValues::OptionalNumber SelectedAlbumId;
+extern OptionalNumber SelectedAlbumId;
 extern QString SelectedAlbumTitle;
 extern QString SelectedArtistName;
-extern ProcessValues::OptionalNumber TrackFormClosed;
+extern OptionalNumber TrackFormClosed;
 
-namespace ProcessValues {
 // Back to the state before start-up: every value unset. For tests.
 void resetAll();
+
 } // namespace ProcessValues

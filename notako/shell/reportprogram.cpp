@@ -10,11 +10,11 @@
 using namespace Qt::StringLiterals;
 
 QString ReportProgram::path() {
-    return Startup::joinPath(AppDir, u"KUMORIN.exe"_s);
+    return Startup::joinPath(ProcessValues::AppDir, u"KUMORIN.exe"_s);
 }
 
 QString ReportProgram::notInstalledMessage() {
-    return u"ソラミクレポートが\r\n『"_s + AppDir +
+    return u"ソラミクレポートが\r\n『"_s + ProcessValues::AppDir +
            u"』\r\nディレクトリにインストールされていません。\r\n詳しくは、ヘルプを参照して下さい。"_s;
 }
 
@@ -24,7 +24,7 @@ bool ReportProgram::start() {
         MessageBox::show(notInstalledMessage(), MessageBox::ExclamationOk, u"エラー"_s);
         return false;
     }
-    if (!QProcess::startDetached(program, {}, AppDir)) {
+    if (!QProcess::startDetached(program, {}, ProcessValues::AppDir)) {
         MessageBox::show(u"ソラミクレポートを起動出来ませんでした。\r\n『"_s + program + u"』"_s,
                          MessageBox::ExclamationOk, u"エラー"_s);
         return false;

@@ -7,8 +7,8 @@
 #include "formmanager.h"
 #include "help.h"
 #include "messagebox.h"
-#include "notako/db/comboaccessible.h"
-#include "notako/db/failurereport.h"
+#include "notako/boundwidgets/comboaccessible.h"
+#include "notako/core/failurereport.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -44,7 +44,7 @@ void Shell::setUpApplication(QApplication &app) {
     Fonts::installSubstitutions();
     QApplication::setFont(Fonts::standard());
     Help::install(app);
-    db::installComboAccessibility();
-    db::setFailureReporter(
+    Db::installComboAccessibility();
+    Db::setFailureReporter(
         [](const QString &message) { MessageBox::show(message, MessageBox::ExclamationOk); });
 }

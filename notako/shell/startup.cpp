@@ -4,9 +4,9 @@
 #include "formmanager.h"
 #include "generationkeeping.h"
 #include "messagebox.h"
-#include "notako/db/databasefile.h"
-#include "notako/db/logging.h"
-#include "notako/db/schema.h"
+#include "notako/core/databasefile.h"
+#include "notako/core/logging.h"
+#include "notako/core/schema.h"
 #include "processvalues.h"
 
 #include <QCoreApplication>
@@ -28,10 +28,10 @@ QString Startup::joinPath(const QString &dir, const QString &name) {
 }
 
 void Startup::setPaths(const QString &appDir) {
-    AppDir = appDir;
-    BackupDir = joinPath(AppDir, u"Back Up"_s);
-    HelpFilePath = joinPath(AppDir, u"NOTAKO.HLP"_s);
-    DatabasePath = joinPath(AppDir, u"ONBAKO.mdb"_s);
+    ProcessValues::AppDir = appDir;
+    ProcessValues::BackupDir = joinPath(ProcessValues::AppDir, u"Back Up"_s);
+    ProcessValues::HelpFilePath = joinPath(ProcessValues::AppDir, u"NOTAKO.HLP"_s);
+    ProcessValues::DatabasePath = joinPath(ProcessValues::AppDir, u"ONBAKO.mdb"_s);
 }
 
 namespace {
@@ -41,11 +41,12 @@ namespace {
 void addMissingIndexes() {
     QStringList added;
     QString error;
-    if (!Schema::addMissingIndexes(DatabasePath, &added, &error))
-        qCWarning(lcSchema).noquote()
-            << "cannot add the indexes" << added << "to" << DatabasePath << ":" << error;
+    if (!Schema::addMissingIndexes(ProcessValues::DatabasePath, &added, &error))
+        qCWarning(lcSchema).noquote() << "cannot add the indexes" << added << "to"
+                                      << ProcessValues::DatabasePath << ":" << error;
     else if (!added.isEmpty())
-        qCInfo(lcSchema).noquote() << "added the indexes" << added << "to" << DatabasePath;
+        qCInfo(lcSchema).noquote()
+            << "added the indexes" << added << "to" << ProcessValues::DatabasePath;
 }
 
 } // namespace
@@ -68,13 +69,14 @@ bool Startup::runIn(const QString &appDir) {
         return false;
     };
     // A plain file named "Back Up" counts as present; the copy into it fails.
-    if (!QFileInfo::exists(BackupDir) && !QDir().mkdir(BackupDir))
-        return failed(u"フォルダー %1 を作れません。"_s.arg(BackupDir));
-    const QString backup = joinPath(BackupDir, u"ONBAKO.mdb"_s);
+    if (!QFileInfo::exists(ProcessValues::BackupDir) && !QDir().mkdir(ProcessValues::BackupDir))
+        return failed(u"フォルダー %1 を作れません。"_s.arg(ProcessValues::BackupDir));
+    const QString backup = joinPath(ProcessValues::BackupDir, u"ONBAKO.mdb"_s);
     // The copy is made before any form opens the database, from a file whose
     // tables the forms can work with; checking it takes longer and runs while
     // the user works, before it may replace the earlier backup.
-    if (db::Status structure = DatabaseFile::checkStructure(DatabasePath); !structure) {
+    if (Db::Status structure = DatabaseFile::checkStructure(ProcessValues::DatabasePath);
+        !structure) {
         // A file that cannot be used may be put back from a generation, and
         // the start goes on with that one.
         if (!GenerationKeeping::offerRestoreAtStartup())
@@ -87,7 +89,9 @@ bool Startup::runIn(const QString &appDir) {
     QString copy;
     if (!heldElsewhere) {
         DatabaseFile::removeLeftovers(backup);
-        if (db::Status copied = DatabaseFile::copyToTemporary(DatabasePath, backup, &copy); !copied)
+        if (Db::Status copied =
+                DatabaseFile::copyToTemporary(ProcessValues::DatabasePath, backup, &copy);
+            !copied)
             return failed(copied.message());
     }
     GenerationKeeping::atStartup();

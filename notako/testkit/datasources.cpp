@@ -7,18 +7,18 @@
 
 using namespace Qt::StringLiterals;
 
-std::unique_ptr<db::DataSource> openSource(const TestAppDir &dir, const QString &recordSource,
+std::unique_ptr<Db::DataSource> openSource(const TestAppDir &dir, const QString &recordSource,
                                            const QVariantList &parameters) {
-    auto source = std::make_unique<db::DataSource>(u"Data1"_s);
+    auto source = std::make_unique<Db::DataSource>(u"Data1"_s);
     source->setDatabaseName(dir.databasePath());
     source->setRecordSource(recordSource);
     source->setParameters(parameters);
-    if (const db::Status status = source->refresh(); !status)
+    if (const Db::Status status = source->refresh(); !status)
         qWarning().noquote() << "refresh failed:" << status.message();
     return source;
 }
 
-QString fieldText(const db::DataSource &source, const QString &field) {
+QString fieldText(const Db::DataSource &source, const QString &field) {
     const auto value = source.value(field);
     return value ? value.value().toString() : u"<error: "_s + value.status().message() + u'>';
 }

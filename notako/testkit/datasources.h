@@ -2,18 +2,18 @@
 
 #include "testappdir.h"
 
-#include "notako/db/datasource.h"
+#include "notako/core/datasource.h"
 
 #include <QProcess>
 
 #include <memory>
 
 // A data source on the fixture's database, refreshed (a failure is printed).
-std::unique_ptr<db::DataSource> openSource(const TestAppDir &dir, const QString &recordSource,
+std::unique_ptr<Db::DataSource> openSource(const TestAppDir &dir, const QString &recordSource,
                                            const QVariantList &parameters = {});
 
 // The current row's value of a field as text, or the failure's message.
-QString fieldText(const db::DataSource &source, const QString &field);
+QString fieldText(const Db::DataSource &source, const QString &field);
 
 // The first value of a query on any database file (a backup, a copy), read
 // through a read-only connection of its own; empty when it cannot be read.

@@ -1,6 +1,6 @@
 #include "testappdir.h"
 
-#include "notako/db/schema.h"
+#include "notako/core/schema.h"
 #include "notako/shell/processvalues.h"
 
 #include <QDir>
@@ -57,10 +57,10 @@ TestAppDir::TestAppDir() {
     if (!m_valid)
         qWarning("cannot make a test database: %s", qPrintable(error));
     ProcessValues::resetAll();
-    AppDir = QDir::toNativeSeparators(m_dir.path());
-    DatabasePath = databasePath();
-    BackupDir = filePath(u"Back Up"_s);
-    HelpFilePath = filePath(u"NOTAKO.HLP"_s);
+    ProcessValues::AppDir = QDir::toNativeSeparators(m_dir.path());
+    ProcessValues::DatabasePath = databasePath();
+    ProcessValues::BackupDir = filePath(u"Back Up"_s);
+    ProcessValues::HelpFilePath = filePath(u"NOTAKO.HLP"_s);
 }
 
 TestAppDir::~TestAppDir() {

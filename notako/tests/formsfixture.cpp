@@ -46,9 +46,9 @@ Form *FormsFixture::open(const QString &form) {
         {u"CD_PRDAY"_s, {u"CD_TOURO"_s, u"CD_PRINT"_s}},
         {u"CD_CICYO"_s, {u"CD_TOURO"_s}},
     };
-    SelectedAlbumId = 1;
-    SelectedAlbumTitle = u"アルバム1"_s;
-    SelectedArtistName = u"アーティスト1"_s;
+    ProcessValues::SelectedAlbumId = 1;
+    ProcessValues::SelectedAlbumTitle = u"アルバム1"_s;
+    ProcessValues::SelectedArtistName = u"アーティスト1"_s;
     for (const QString &name : before.value(form))
         show(name);
     return show(form);

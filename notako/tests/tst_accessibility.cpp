@@ -4,7 +4,7 @@
 // and only one grid cell of a window reports the focus.
 #include "formsfixture.h"
 
-#include "notako/db/boundgrid.h"
+#include "notako/boundwidgets/boundgrid.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -81,7 +81,7 @@ QString nameOf(QWidget *control) {
 // The grid cells of a window that say they have the focus.
 QStringList focusedCells(QWidget *window) {
     QStringList cells;
-    for (db::BoundGrid *grid : window->findChildren<db::BoundGrid *>()) {
+    for (Db::BoundGrid *grid : window->findChildren<Db::BoundGrid *>()) {
         QAccessibleTableInterface *table =
             QAccessible::queryAccessibleInterface(grid)->tableInterface();
         for (int r = 0; r < table->rowCount(); ++r)
@@ -101,9 +101,7 @@ private slots:
     void init() { m_f = std::make_unique<FormsFixture>(); }
     void cleanup() { m_f.reset(); }
 
-    void everyControlIsNamed_data() {
-        FormsFixture::addFormRows();
-    }
+    void everyControlIsNamed_data() { FormsFixture::addFormRows(); }
 
     void everyControlIsNamed() {
         QFETCH(QString, form);
@@ -171,7 +169,7 @@ private slots:
     // focused cell, its current cell; with the focus on a combo, none has.
     void oneFocusedCellPerWindow() {
         Form *form = m_f->open(u"CD_TOURO"_s);
-        auto *list = form->findChild<db::BoundGrid *>(u"DBGrid1"_s);
+        auto *list = form->findChild<Db::BoundGrid *>(u"DBGrid1"_s);
         list->setFocus();
         list->setCurrentIndex(list->model()->index(2, 1));
         QCOMPARE(focusedCells(form), QStringList{u"DBGrid1[2,1]"_s});

@@ -3,8 +3,8 @@
 // grids without moving their current row; Return presses the focused button.
 #include "formsfixture.h"
 
-#include "notako/db/boundgrid.h"
-#include "notako/db/datasource.h"
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/core/datasource.h"
 #include "notako/shell/processvalues.h"
 
 #include <QAbstractButton>
@@ -36,7 +36,7 @@ QString focusedControl(const Form *form, const QStringList &order) {
 
 QList<int> currentRows(const Form *form) {
     QList<int> rows;
-    for (const db::BoundGrid *grid : form->findChildren<db::BoundGrid *>())
+    for (const Db::BoundGrid *grid : form->findChildren<Db::BoundGrid *>())
         rows << grid->sourceModel()->source()->currentRow();
     return rows;
 }
@@ -121,7 +121,7 @@ private slots:
         if (!pressed.isEmpty())
             m_f->click(form, pressed);
         // Every grid stands on its second row, which Tab must not change.
-        for (db::BoundGrid *grid : window->findChildren<db::BoundGrid *>()) {
+        for (Db::BoundGrid *grid : window->findChildren<Db::BoundGrid *>()) {
             if (grid->isVisible() && grid->model()->rowCount() > 1)
                 grid->setCurrentIndex(grid->model()->index(1, 0));
         }
@@ -152,8 +152,8 @@ private slots:
     // being edited keeps what was typed and goes on to the next control.
     void keysInsideAGrid() {
         Form *form = m_f->open(u"CD_KYOKU"_s);
-        auto *grid = form->findChild<db::BoundGrid *>(u"DBGrid1"_s);
-        db::DataSource *source = grid->sourceModel()->source();
+        auto *grid = form->findChild<Db::BoundGrid *>(u"DBGrid1"_s);
+        Db::DataSource *source = grid->sourceModel()->source();
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Down);
         QCOMPARE(source->currentRow(), 1);
@@ -196,7 +196,7 @@ private slots:
         };
         FormManager &manager = FormManager::instance();
         Form *menu = m_f->open(u"CD_MAIN"_s);
-        SelectedAlbumId = 0; // the album form holds every album
+        ProcessValues::SelectedAlbumId = 0; // the album form holds every album
         auto *command1 = menu->findChild<QAbstractButton *>(u"Command1"_s);
         command1->setFocus();
         press(command1);

@@ -2,7 +2,7 @@
 // cells' face.
 #include "formsfixture.h"
 
-#include "notako/db/boundgrid.h"
+#include "notako/boundwidgets/boundgrid.h"
 
 #include <QHeaderView>
 #include <QStyle>
@@ -16,16 +16,14 @@ private slots:
     void init() { m_f = std::make_unique<FormsFixture>(); }
     void cleanup() { m_f.reset(); }
 
-    void headingsFitTheirColumns_data() {
-        FormsFixture::addFormRows();
-    }
+    void headingsFitTheirColumns_data() { FormsFixture::addFormRows(); }
 
     void headingsFitTheirColumns() {
         QFETCH(QString, form);
         Form *window = m_f->open(form);
         if (form == u"CD_RUNKI"_s)
             m_f->click(form, u"Command7"_s); // the best-1000 list
-        for (db::BoundGrid *grid : window->findChildren<db::BoundGrid *>()) {
+        for (Db::BoundGrid *grid : window->findChildren<Db::BoundGrid *>()) {
             if (!grid->isVisible())
                 continue;
             QHeaderView *header = grid->horizontalHeader();

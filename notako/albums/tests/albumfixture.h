@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notako/db/lookupcombo.h"
+#include "notako/boundwidgets/lookupcombo.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/messagebox.h"
 #include "notako/testkit/testappdir.h"

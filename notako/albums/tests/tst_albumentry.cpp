@@ -90,7 +90,7 @@ void AlbumEntryTest::activationAddsOnlyWhenNoAlbumIsStored() {
         m_f->click(Write, u"SSCommand6"_s);
     }
     if (trackFormClosed)
-        TrackFormClosed = 1;
+        ProcessValues::TrackFormClosed = 1;
     for (int i = 0; i < 2; ++i) {
         m_f->show(u"CD_MAIN"_s);
         m_f->activate(Write);
@@ -100,7 +100,7 @@ void AlbumEntryTest::activationAddsOnlyWhenNoAlbumIsStored() {
 
 void AlbumEntryTest::oneAlbumFromTheBrowser() {
     seedAlbums({u"A"_s, u"B"_s, u"C"_s});
-    SelectedAlbumId = 2;
+    ProcessValues::SelectedAlbumId = 2;
     m_f->show(Write);
     QCOMPARE(albumLabel(*m_f), u"2"_s);
     m_f->click(Write, u"SSCommand3"_s);
@@ -115,9 +115,9 @@ void AlbumEntryTest::oneAlbumFromTheBrowser() {
 
 void AlbumEntryTest::reopeningKeepsWhatTheFormHolds() {
     seedAlbums({u"A"_s, u"B"_s});
-    SelectedAlbumId = 2;
+    ProcessValues::SelectedAlbumId = 2;
     QWidget *first = m_f->show(Write);
-    SelectedAlbumId = 0;
+    ProcessValues::SelectedAlbumId = 0;
     QCOMPARE(m_f->show(Write), first);
     m_f->click(Write, u"SSCommand1"_s);
     QCOMPARE(albumLabel(*m_f), u"2"_s);
@@ -169,7 +169,7 @@ void AlbumEntryTest::choosingAComboValueIsStoredByTheNextClick() {
     m_f->dir->exec(u"UPDATE 音楽コレクション SET ジャンル = 'Jazz'"_s);
     m_f->dir->exec(u"INSERT INTO 音楽コレクション (タイトル, ジャンル) VALUES ('B', 'Rock')"_s);
     m_f->show(Write);
-    auto *genre = m_f->child<db::LookupCombo>(Write, u"DBCombo3"_s);
+    auto *genre = m_f->child<Db::LookupCombo>(Write, u"DBCombo3"_s);
     genre->showPopup();
     const int rock = genre->findText(u"Rock"_s);
     QVERIFY(rock >= 0);

@@ -1,8 +1,8 @@
 // The track entry form, opened from the album entry form as the user does.
 #include "albumfixture.h"
 
-#include "notako/db/boundgrid.h"
-#include "notako/db/connection.h"
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/core/connection.h"
 #include "notako/shell/processvalues.h"
 #include "notako/testkit/datasources.h"
 
@@ -46,7 +46,7 @@ private slots:
     void anOpenCellIsStoredWhenTheWindowCloses();
 
 private:
-    db::BoundGrid *grid() const { return m_f->child<db::BoundGrid>(Tracks, u"DBGrid1"_s); }
+    Db::BoundGrid *grid() const { return m_f->child<Db::BoundGrid>(Tracks, u"DBGrid1"_s); }
     // Opens the album form on the given albums and the track form from it.
     void openFor(const QStringList &titles) {
         for (const QString &t : titles)
@@ -57,7 +57,7 @@ private:
     }
     // Types a row into the grid's new-row line, cell by cell, and leaves it.
     void typeNewRow(const QStringList &cells) {
-        db::BoundGrid *g = grid();
+        Db::BoundGrid *g = grid();
         const int line = g->model()->rowCount() - 1;
         for (int column = 0; column < cells.size(); ++column) {
             QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
@@ -180,13 +180,13 @@ void TrackEntryTest::closingSetsTheFlag_data() {
 void TrackEntryTest::closingSetsTheFlag() {
     QFETCH(bool, closeBox);
     openFor({u"A"_s});
-    QCOMPARE(TrackFormClosed.toNumber(), 0);
+    QCOMPARE(ProcessValues::TrackFormClosed.toNumber(), 0);
     if (closeBox)
         FormManager::instance().form(Tracks)->close();
     else
         m_f->click(Tracks, u"Command1"_s);
     QVERIFY(!FormManager::instance().isLoaded(Tracks));
-    QVERIFY(TrackFormClosed == 1);
+    QVERIFY(ProcessValues::TrackFormClosed == 1);
 }
 
 void TrackEntryTest::noAlbumOnTheAlbumForm() {
@@ -196,7 +196,7 @@ void TrackEntryTest::noAlbumOnTheAlbumForm() {
     m_f->activate(Write);
     m_f->answers->queue(MessageBox::Answer::Yes);
     m_f->click(Write, u"SSCommand6"_s); // the only album goes: the label is empty
-    TrackFormClosed = 1;                // so that no activation adds one
+    ProcessValues::TrackFormClosed = 1; // so that no activation adds one
     m_f->click(Write, u"Command1"_s);
     QTRY_VERIFY(FormManager::instance().isLoaded(Tracks));
     QCOMPARE(grid()->model()->rowCount(), 0);
@@ -248,7 +248,7 @@ void TrackEntryTest::severalNewRowsOneAfterAnother() {
                        "(1, 't1', 't1', 't1'), (1, 't2', 't2', 't2')"_s);
     }
     openFor({});
-    db::BoundGrid *g = grid();
+    Db::BoundGrid *g = grid();
     const auto clickCell = [g](int row, int column) {
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                           g->visualRect(g->model()->index(row, column)).center());
@@ -311,7 +311,7 @@ void TrackEntryTest::withoutAnAlbumOnlyTypingIsRefused() {
     m_f->activate(Write);
     m_f->answers->queue(MessageBox::Answer::Yes);
     m_f->click(Write, u"SSCommand6"_s);
-    TrackFormClosed = 1;
+    ProcessValues::TrackFormClosed = 1;
     m_f->click(Write, u"Command1"_s);
     QTRY_VERIFY(FormManager::instance().isLoaded(Tracks));
     m_f->answers->clear();
@@ -326,14 +326,14 @@ void TrackEntryTest::withoutAnAlbumOnlyTypingIsRefused() {
 // Another program holds the write lock: the typed title stays in the cell, the
 // user is told, and it is stored once the lock is gone.
 void TrackEntryTest::aCellThatCannotBeStoredKeepsItsText() {
-    db::Connection::setBusyTimeout(100);
+    Db::Connection::setBusyTimeout(100);
     m_f->dir->exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('A');"
                    "INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲) VALUES (1, '1', 'old'), "
                    "(1, '2', 'two')"_s);
     openFor({});
     OtherProgram other(m_f->dir->databasePath());
     QVERIFY(other.run(u"BEGIN EXCLUSIVE;"_s));
-    db::BoundGrid *g = grid();
+    Db::BoundGrid *g = grid();
     g->setCurrentIndex(g->model()->index(0, 1));
     press(u"new\n\v"_s);
     QCOMPARE(m_f->answers->shown().size(), 1);
@@ -346,7 +346,7 @@ void TrackEntryTest::aCellThatCannotBeStoredKeepsItsText() {
     press(u"\v"_s);
     QCOMPARE(m_f->dir->scalar(u"SELECT 収録曲 FROM 収録曲 WHERE ID = 1"_s), u"new"_s);
     QCOMPARE(g->currentIndex().row(), 1);
-    db::Connection::setBusyTimeout(3000);
+    Db::Connection::setBusyTimeout(3000);
 }
 
 // Esc closes the cell editor, a second Esc gives up the row begun in the
@@ -355,7 +355,7 @@ void TrackEntryTest::escapeGivesUpABegunRow() {
     m_f->dir->exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('A');"
                    "INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲) VALUES (1, '1', 'one')"_s);
     openFor({});
-    db::BoundGrid *g = grid();
+    Db::BoundGrid *g = grid();
     QCOMPARE(g->model()->rowCount(), 2);
     g->setCurrentIndex(g->model()->index(1, 0));
     press(u"2\tgiven up"_s);
@@ -381,7 +381,7 @@ void TrackEntryTest::anOpenCellIsStoredWhenTheWindowCloses() {
     m_f->dir->exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('A');"
                    "INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲) VALUES (1, '1', 'old')"_s);
     openFor({});
-    db::BoundGrid *g = grid();
+    Db::BoundGrid *g = grid();
     g->setCurrentIndex(g->model()->index(0, 1));
     press(u"still typing"_s);
     if (closeBox)

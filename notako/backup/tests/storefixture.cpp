@@ -1,6 +1,6 @@
 #include "storefixture.h"
 
-#include "notako/db/databasefile.h"
+#include "notako/core/databasefile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -72,7 +72,7 @@ void StoreFixture::editADay(const QString &database, int day) {
 
 QString StoreFixture::checkedCopy(const QString &database, const QString &copy) {
     QFile::remove(copy);
-    const db::Status status = DatabaseFile::backup(database, copy);
+    const Db::Status status = DatabaseFile::backup(database, copy);
     return status ? copy : QString();
 }
 
@@ -85,8 +85,8 @@ QByteArray StoreFixture::fileHash(const QString &path) {
     return hash.result();
 }
 
-QByteArray StoreFixture::extractedHash(const backup::GenerationStore &store,
-                                       const backup::Generation &generation,
+QByteArray StoreFixture::extractedHash(const Backup::GenerationStore &store,
+                                       const Backup::Generation &generation,
                                        const QString &scratch) {
     QFile::remove(scratch);
     if (!store.extract(generation, scratch))
@@ -94,12 +94,12 @@ QByteArray StoreFixture::extractedHash(const backup::GenerationStore &store,
     return fileHash(scratch);
 }
 
-QStringList StoreFixture::leftovers(const backup::GenerationStore &store) {
+QStringList StoreFixture::leftovers(const Backup::GenerationStore &store) {
     QSet<QString> used;
-    for (const backup::Generation &generation : store.list()) {
+    for (const Backup::Generation &generation : store.list()) {
         if (!generation.readable())
             continue;
-        for (const backup::PageRef &ref : generation.manifest->pages)
+        for (const Backup::PageRef &ref : generation.manifest->pages)
             used.insert(u"pack-%1.zpk"_s.arg(ref.pack, 6, 10, QLatin1Char('0')));
     }
     QStringList found;

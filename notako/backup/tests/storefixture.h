@@ -12,7 +12,7 @@
 // checked copies, and what a store holds.
 namespace StoreFixture {
 
-using backup::GenerationStore;
+using Backup::GenerationStore;
 
 // Adds `albums` albums with incompressible remarks of `remarkBytes` each, and
 // some listening dates.
@@ -23,11 +23,11 @@ void editADay(const QString &database, int day);
 QString checkedCopy(const QString &database, const QString &copy);
 QByteArray fileHash(const QString &path);
 // The generation's file, extracted; empty when it cannot be.
-QByteArray extractedHash(const backup::GenerationStore &store, const backup::Generation &generation,
+QByteArray extractedHash(const Backup::GenerationStore &store, const Backup::Generation &generation,
                          const QString &scratch);
 // Files in the folder that a finished write never leaves: partial files and
 // packs that no generation uses.
-QStringList leftovers(const backup::GenerationStore &store);
+QStringList leftovers(const Backup::GenerationStore &store);
 
 // A collection, its store, and the files a trial passes between them.
 struct Trial {

@@ -13,8 +13,8 @@ int main(int argc, char *argv[]) {
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 4)
         return 2;
-    backup::GenerationStore store(args.at(2));
-    const db::Status status =
+    Backup::GenerationStore store(args.at(2));
+    const Db::Status status =
         store.keep(args.at(1), QDateTime::fromString(args.at(3), Qt::ISODate));
     if (!status)
         std::fprintf(stderr, "%s\n", qPrintable(status.message()));

@@ -10,8 +10,8 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using backup::Generation;
-using backup::GenerationStore;
+using Backup::Generation;
+using Backup::GenerationStore;
 
 namespace {
 
@@ -34,7 +34,7 @@ QStringList survivingAfter(const QList<QDateTime> &startTimes, const QDateTime &
     QList<QDateTime> kept;
     for (const QDateTime &start : startTimes) {
         kept << start;
-        const QList<bool> survives = backup::KeepRule::survivors(kept, start);
+        const QList<bool> survives = Backup::KeepRule::survivors(kept, start);
         QList<QDateTime> next;
         for (int i = 0; i < kept.size(); ++i) {
             if (survives.at(i))
@@ -42,7 +42,7 @@ QStringList survivingAfter(const QList<QDateTime> &startTimes, const QDateTime &
         }
         kept = next;
     }
-    const QList<bool> survives = backup::KeepRule::survivors(kept, now);
+    const QList<bool> survives = Backup::KeepRule::survivors(kept, now);
     QStringList result;
     for (int i = 0; i < kept.size(); ++i) {
         if (survives.at(i))
@@ -202,11 +202,11 @@ private slots:
         QCOMPARE(generation.readable(), readable);
         QVERIFY(!store.isIntact(generation));
         QVERIFY(!store.newestIntact());
-        const backup::Restore::Result result = backup::Restore::restore(
+        const Backup::Restore::Result result = Backup::Restore::restore(
             app.databasePath(), backupDir, generation, at(u"2026-12-02T20:00"_s));
-        QCOMPARE(result.outcome, backup::Restore::Outcome::Damaged);
+        QCOMPARE(result.outcome, Backup::Restore::Outcome::Damaged);
         QCOMPARE(app.column(u"SELECT タイトル FROM 音楽コレクション"_s), before);
-        QVERIFY(!QFileInfo::exists(backup::Restore::partialPath(app.databasePath())));
+        QVERIFY(!QFileInfo::exists(Backup::Restore::partialPath(app.databasePath())));
     }
 
     // What a killed write leaves is gone after the next one, and the older
@@ -258,7 +258,7 @@ private slots:
             names << generation.taken.toString(u"yyyy-MM-dd HH:mm"_s);
         names.sort();
         QCOMPARE(names, survivingAfter(days, days.last()));
-        backup::CheckedRecords checked;
+        Backup::CheckedRecords checked;
         for (const Generation &generation : generations) {
             QVERIFY(store.isIntact(generation, &checked));
             QCOMPARE(StoreFixture::extractedHash(store, generation, scratch.filePath(u"out.mdb"_s)),

@@ -16,8 +16,8 @@
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
-using backup::Generation;
-using backup::GenerationStore;
+using Backup::Generation;
+using Backup::GenerationStore;
 
 namespace {
 
@@ -53,7 +53,7 @@ int runWriter(const QString &copy, const GenerationStore &store, const QDateTime
 
 // Every generation listed is sound and holds the file it was written from.
 void checkAll(const GenerationStore &store, const Written &written, const QString &scratch) {
-    backup::CheckedRecords checked;
+    Backup::CheckedRecords checked;
     for (const Generation &generation : store.list()) {
         QVERIFY2(written.contains(generation.name), qPrintable(generation.name));
         QVERIFY2(store.isIntact(generation, &checked), qPrintable(generation.name));

@@ -1,8 +1,8 @@
 #include "browsefixture.h"
 
+#include "notako/boundwidgets/boundgrid.h"
 #include "notako/browse/registerforms.h"
-#include "notako/db/boundgrid.h"
-#include "notako/db/connection.h"
+#include "notako/core/connection.h"
 #include "notako/shell/processvalues.h"
 
 #include <QHeaderView>
@@ -34,8 +34,8 @@ void BrowseFixture::seedTracks(qint64 album, const QStringList &titles) const {
                 .arg(QString(titles.at(i)).replace(u'\'', u"''"_s)));
 }
 
-db::BoundGrid *BrowseFixture::grid(const QString &form, const QString &name) const {
-    return child<db::BoundGrid>(form, name);
+Db::BoundGrid *BrowseFixture::grid(const QString &form, const QString &name) const {
+    return child<Db::BoundGrid>(form, name);
 }
 
 QString BrowseFixture::gridColumn(const QString &form, const QString &name, int column) const {
@@ -49,7 +49,7 @@ QString BrowseFixture::gridColumn(const QString &form, const QString &name, int 
 }
 
 void BrowseFixture::clickCell(const QString &form, const QString &name, int row, int column) const {
-    db::BoundGrid *g = grid(form, name);
+    Db::BoundGrid *g = grid(form, name);
     const QModelIndex index = g->model()->index(row, column);
     g->scrollTo(index);
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).center());
@@ -73,7 +73,7 @@ UnloadRecorder::UnloadRecorder() {
 
 bool UnloadRecorder::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::Hide)
-        order << watched->objectName() + u':' + SelectedAlbumId.toText();
+        order << watched->objectName() + u':' + ProcessValues::SelectedAlbumId.toText();
     return false;
 }
 
@@ -81,13 +81,15 @@ HandOverNote::HandOverNote()
     : Form(u"CD_CICYO"_s) {}
 
 void HandOverNote::loadHandler() {
-    received = u"%1|%2|%3"_s.arg(SelectedAlbumId.toText(), SelectedAlbumTitle, SelectedArtistName);
+    received =
+        u"%1|%2|%3"_s.arg(ProcessValues::SelectedAlbumId.toText(),
+                          ProcessValues::SelectedAlbumTitle, ProcessValues::SelectedArtistName);
 }
 
 ShortLockWaits::ShortLockWaits() {
-    db::Connection::setBusyTimeout(50);
+    Db::Connection::setBusyTimeout(50);
 }
 
 ShortLockWaits::~ShortLockWaits() {
-    db::Connection::setBusyTimeout(3000);
+    Db::Connection::setBusyTimeout(3000);
 }

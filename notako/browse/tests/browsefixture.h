@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-namespace db {
+namespace Db {
 class BoundGrid;
 }
 
@@ -18,7 +18,7 @@ struct BrowseFixture : AlbumFixture {
     void seedAlbums(const QList<QStringList> &albums) const;
     void seedTracks(qint64 album, const QStringList &titles) const;
 
-    db::BoundGrid *grid(const QString &form, const QString &name) const;
+    Db::BoundGrid *grid(const QString &form, const QString &name) const;
     // Every row of a grid column, joined by "|", as shown.
     QString gridColumn(const QString &form, const QString &name, int column = 0) const;
     void clickCell(const QString &form, const QString &name, int row, int column = 1) const;

@@ -3,7 +3,7 @@
 
 #include "notako/testkit/datasources.h"
 
-#include "notako/db/boundgrid.h"
+#include "notako/boundwidgets/boundgrid.h"
 #include "notako/shell/processvalues.h"
 
 #include <QApplication>
@@ -218,7 +218,7 @@ void BrowserTest::detailViewOpensOnTheFirstAlbumAndKeepsIt() {
     m_f->activate(Touro);
     m_f->clickCell(Touro, u"DBGrid1"_s, 2);
     m_f->click(Touro, u"Command4"_s);
-    QCOMPARE(SelectedAlbumId.toNumber(), 3);
+    QCOMPARE(ProcessValues::SelectedAlbumId.toNumber(), 3);
     QCOMPARE(m_f->child<QLineEdit>(u"CD_PRINT"_s, u"Text1(1)"_s)->text(), u"Blue"_s);
     QCOMPARE(m_f->child<QLineEdit>(u"CD_PRINT"_s, u"Text1(0)"_s)->text(), u"1"_s);
     // Opened afresh, it shows the album chosen now.
@@ -250,8 +250,8 @@ void BrowserTest::registerHandsOverTheChosenAlbum() {
     QFETCH(QString, handedOver);
     FormManager::instance().registerForm(u"CD_CICYO"_s, [] { return new HandOverNote; });
     HandOverNote::received.clear();
-    SelectedAlbumTitle = u"earlier"_s;
-    SelectedArtistName = u"earlier"_s;
+    ProcessValues::SelectedAlbumTitle = u"earlier"_s;
+    ProcessValues::SelectedArtistName = u"earlier"_s;
     m_f->clickCell(Touro, u"DBGrid1"_s, row);
     m_f->click(Touro, u"Command1"_s);
     QVERIFY(FormManager::instance().isLoaded(u"CD_CICYO"_s));
@@ -261,8 +261,8 @@ void BrowserTest::registerHandsOverTheChosenAlbum() {
 void BrowserTest::registerDoesNothingHarmfulWithoutTheRegister() {
     m_f->clickCell(Touro, u"DBGrid1"_s, 1);
     m_f->click(Touro, u"Command1"_s);
-    QCOMPARE(SelectedAlbumId.toNumber(), 2);
-    QCOMPARE(SelectedAlbumTitle, u"Blue Train"_s);
+    QCOMPARE(ProcessValues::SelectedAlbumId.toNumber(), 2);
+    QCOMPARE(ProcessValues::SelectedAlbumTitle, u"Blue Train"_s);
     QCOMPARE(FormManager::instance().loadedNames(), QStringList{Touro});
     QVERIFY(m_f->answers->shown().isEmpty());
 }
@@ -302,8 +302,8 @@ void BrowserTest::closingUnloadsTheAlbumFormsInOrder() {
                           u"CD_PRINT:3"_s, u"CD_CICYO:3"_s}));
     QCOMPARE(recorder.order.size(), 7);
     QVERIFY(recorder.order.last().startsWith(Touro));
-    QCOMPARE(SelectedAlbumId.toNumber(), 0);
-    QVERIFY(SelectedAlbumId.hasValue());
+    QCOMPARE(ProcessValues::SelectedAlbumId.toNumber(), 0);
+    QVERIFY(ProcessValues::SelectedAlbumId.hasValue());
     QStringList left = FormManager::instance().loadedNames();
     left.sort();
     QCOMPARE(left, (QStringList{u"CD_MAIN"_s, u"CD_SAKYO"_s}));

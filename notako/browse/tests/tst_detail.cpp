@@ -2,7 +2,7 @@
 // through their controls; the database is read back with SQL.
 #include "browsefixture.h"
 
-#include "notako/db/boundgrid.h"
+#include "notako/boundwidgets/boundgrid.h"
 #include "notako/shell/processvalues.h"
 #include "notako/shell/twips.h"
 
@@ -45,7 +45,7 @@ private:
     }
     QPlainTextEdit *remarks() const { return m_f->child<QPlainTextEdit>(Print, u"Text1(11)"_s); }
     void openDetail(qint64 album) {
-        SelectedAlbumId = album;
+        ProcessValues::SelectedAlbumId = album;
         m_f->show(Print);
     }
     std::unique_ptr<BrowseFixture> m_f;

@@ -2,8 +2,8 @@
 // there is searched exactly as stored, what is typed exactly as typed.
 #include "browsefixture.h"
 
-#include "notako/db/lookupcombo.h"
-#include "notako/db/lookupindex.h"
+#include "notako/boundwidgets/lookupcombo.h"
+#include "notako/core/lookupindex.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -42,12 +42,12 @@ private slots:
     void albumFormStoresThePickedValueAsStored();
 
 private:
-    db::LookupCombo *combo(const QString &form, const QString &name) const {
-        return m_f->child<db::LookupCombo>(form, name);
+    Db::LookupCombo *combo(const QString &form, const QString &name) const {
+        return m_f->child<Db::LookupCombo>(form, name);
     }
     // Types into a combo of a shown form once its index is current.
     QStringList offersFor(const QString &form, const QString &name, const QString &text) const {
-        db::LookupCombo *box = combo(form, name);
+        Db::LookupCombo *box = combo(form, name);
         box->lookupIndex()->waitUntilCurrent();
         m_f->typeCombo(form, name, text);
         return box->narrowedValues();

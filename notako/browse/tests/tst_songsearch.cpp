@@ -147,7 +147,7 @@ void SongSearchTest::detailViewOpensOnTheChosenAlbum() {
     search(u"Don't Go"_s);
     m_f->clickCell(Sakyo, u"DBGrid1"_s, 0);
     m_f->click(Sakyo, u"Command4"_s);
-    QCOMPARE(SelectedAlbumId.toNumber(), 2);
+    QCOMPARE(ProcessValues::SelectedAlbumId.toNumber(), 2);
     QCOMPARE(m_f->child<QLineEdit>(u"CD_PRINT"_s, u"Text1(1)"_s)->text(), u"Evening"_s);
 }
 
@@ -163,7 +163,7 @@ void SongSearchTest::closingUnloadsTheFamilyAndTheBrowser() {
     QCOMPARE(recorder.order.mid(0, 2), (QStringList{u"CD_PRKYO:3"_s, u"CD_PRINT:3"_s}));
     QCOMPARE(recorder.order.mid(2).join(u' ').remove(QRegularExpression(u":\\d+"_s)),
              u"CD_TOURO CD_SAKYO"_s);
-    QCOMPARE(SelectedAlbumId.toNumber(), 0);
+    QCOMPARE(ProcessValues::SelectedAlbumId.toNumber(), 0);
     QCOMPARE(FormManager::instance().loadedNames(), QStringList{u"CD_MAIN"_s});
 }
 

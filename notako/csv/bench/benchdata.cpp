@@ -1,7 +1,7 @@
 // Writes a collection for the export and import figures: notako_csv_benchdata
 // PATH ALBUMS TRACKS LISTENINGS. Plain, repeatable values with some Japanese
 // text, commas and quotes, so the files are quoted the way real ones are.
-#include "notako/db/schema.h"
+#include "notako/core/schema.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -76,18 +76,18 @@ void append(const QString &path, const QByteArray &bytes) {
     file.write(bytes);
 }
 
-QString exportTo(const QString &database, const QString &folder, csvtool::ExportReport *report) {
-    csvtool::Progress quiet(nullptr);
-    csvtool::ExportReport ignored;
-    return csvtool::exportCollection(database, folder, {}, quiet, report ? report : &ignored);
+QString exportTo(const QString &database, const QString &folder, CsvTool::ExportReport *report) {
+    CsvTool::Progress quiet(nullptr);
+    CsvTool::ExportReport ignored;
+    return CsvTool::exportCollection(database, folder, {}, quiet, report ? report : &ignored);
 }
 
 QString importFrom(const QString &database, const QString &folder, bool keepOrphans) {
-    csvtool::Progress quiet(nullptr);
-    csvtool::ImportOptions options;
+    CsvTool::Progress quiet(nullptr);
+    CsvTool::ImportOptions options;
     options.keepOrphans = keepOrphans;
-    csvtool::ImportReport report;
-    return csvtool::importCollection(database, folder, options, quiet, &report);
+    CsvTool::ImportReport report;
+    return CsvTool::importCollection(database, folder, options, quiet, &report);
 }
 
 void fillSmallCollection(const QString &database) {

@@ -18,7 +18,7 @@ void insertAlbums(const QString &database, const QList<QVariantList> &albums);
 QByteArray readAll(const QString &path);
 void append(const QString &path, const QByteArray &bytes);
 QString exportTo(const QString &database, const QString &folder,
-                 csvtool::ExportReport *report = nullptr);
+                 CsvTool::ExportReport *report = nullptr);
 QString importFrom(const QString &database, const QString &folder, bool keepOrphans = false);
 // Two albums, a track, a listening and its total; album 1's remark spans two
 // lines, so the rows after it stand one line lower than their record number.

@@ -231,7 +231,7 @@ void TestCsv::rowsOfDeletedAlbumsNeedConsent() {
     run(source.databasePath(), u"DELETE FROM 音楽コレクション WHERE アルバムID = 2"_s);
     QTemporaryDir work;
     const QString folder = work.filePath(u"csv"_s);
-    csvtool::ExportReport report;
+    CsvTool::ExportReport report;
     QCOMPARE(exportTo(source.databasePath(), folder, &report), QString());
     QCOMPARE(report.orphanRows, 1);
 

@@ -6,7 +6,7 @@
 #include "notako/testkit/datasources.h"
 #include "notako/testkit/testappdir.h"
 
-#include "notako/db/schema.h"
+#include "notako/core/schema.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "listeningfixture.h"
 
-#include "notako/db/boundgrid.h"
-#include "notako/listening/periodkey.h"
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/core/periodkey.h"
 #include "notako/listening/registerforms.h"
 #include "notako/shell/processvalues.h"
 #include "notako/shell/twips.h"
@@ -49,13 +49,13 @@ QString ListeningFixture::listenings(qint64 album) const {
 }
 
 Form *ListeningFixture::openRegister(qint64 album, const QString &title, const QString &artist) {
-    SelectedAlbumId = album;
-    SelectedAlbumTitle = title;
-    SelectedArtistName = artist;
+    ProcessValues::SelectedAlbumId = album;
+    ProcessValues::SelectedAlbumTitle = title;
+    ProcessValues::SelectedArtistName = artist;
     return show(u"CD_CICYO"_s);
 }
 
-void ListeningFixture::typeIntoCurrentCell(db::BoundGrid *grid, const QString &text) {
+void ListeningFixture::typeIntoCurrentCell(Db::BoundGrid *grid, const QString &text) {
     // What the event loop does before a user's next key: the change notices
     // of earlier writes arrive (one over an open editor would reset its text).
     QCoreApplication::processEvents();
@@ -71,7 +71,7 @@ void ListeningFixture::typeIntoCurrentCell(db::BoundGrid *grid, const QString &t
     QTRY_VERIFY(QApplication::focusWidget() != editor);
 }
 
-void ListeningFixture::typeIntoCell(db::BoundGrid *grid, int row, int column, const QString &text) {
+void ListeningFixture::typeIntoCell(Db::BoundGrid *grid, int row, int column, const QString &text) {
     const QModelIndex index = grid->model()->index(row, column);
     grid->scrollTo(index);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());

@@ -4,7 +4,7 @@
 
 #include <QDate>
 
-namespace db {
+namespace Db {
 class BoundGrid;
 }
 
@@ -26,8 +26,8 @@ struct ListeningFixture : AlbumFixture {
     Form *openRegister(qint64 album, const QString &title = QString(),
                        const QString &artist = QString());
     // Types into the grid's current cell through its editor, then Return.
-    static void typeIntoCurrentCell(db::BoundGrid *grid, const QString &text);
-    static void typeIntoCell(db::BoundGrid *grid, int row, int column, const QString &text);
+    static void typeIntoCurrentCell(Db::BoundGrid *grid, const QString &text);
+    static void typeIntoCell(Db::BoundGrid *grid, int row, int column, const QString &text);
 
     // A control of a form stands at its designed place, given in twips.
     void verifyPlace(const QString &form, const QString &name, const QRect &twips) const;

@@ -2,8 +2,8 @@
 // or by the register, and the rank rows and the best-1000 list are read back.
 #include "listeningfixture.h"
 
-#include "notako/db/boundgrid.h"
-#include "notako/db/lookupcombo.h"
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/boundwidgets/lookupcombo.h"
 #include "notako/shell/processvalues.h"
 
 #include <QApplication>
@@ -60,9 +60,9 @@ private:
         }
         return rows.join(u'|');
     }
-    db::BoundGrid *grid() const { return m_f->child<db::BoundGrid>(Ranking, u"DBGrid2"_s); }
-    db::LookupCombo *periodList() const {
-        return m_f->child<db::LookupCombo>(Ranking, u"DBCombo1"_s);
+    Db::BoundGrid *grid() const { return m_f->child<Db::BoundGrid>(Ranking, u"DBGrid2"_s); }
+    Db::LookupCombo *periodList() const {
+        return m_f->child<Db::LookupCombo>(Ranking, u"DBCombo1"_s);
     }
     void open() {
         m_f->show(u"CD_MAIN"_s);

@@ -2,9 +2,9 @@
 // read back with SQL.
 #include "listeningfixture.h"
 
-#include "notako/db/boundgrid.h"
-#include "notako/db/dateformat.h"
-#include "notako/db/navigationbar.h"
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/boundwidgets/navigationbar.h"
+#include "notako/core/dateformat.h"
 #include "notako/listening/cd_cicyo.h"
 #include "notako/shell/processvalues.h"
 
@@ -51,14 +51,14 @@ private slots:
 
 private:
     CD_CICYO *form() const { return FormManager::instance().formAs<CD_CICYO>(Register); }
-    db::BoundGrid *grid() const { return m_f->child<db::BoundGrid>(Register, u"DBGrid1"_s); }
+    Db::BoundGrid *grid() const { return m_f->child<Db::BoundGrid>(Register, u"DBGrid1"_s); }
     QPlainTextEdit *memo() const { return m_f->child<QPlainTextEdit>(Register, u"Text1"_s); }
     QString label(int index) const {
         return m_f->child<QLabel>(Register, u"Label4(%1)"_s.arg(index))->text();
     }
     QString cell() const { return grid()->currentCell().data().toString(); }
     void move(const char *button) const {
-        auto *bar = m_f->child<db::NavigationBar>(Register, u"Data1Bar"_s);
+        auto *bar = m_f->child<Db::NavigationBar>(Register, u"Data1Bar"_s);
         bar->findChild<QToolButton *>(QString::fromLatin1(button))->click();
     }
     void click(const QString &button) const { m_f->click(Register, button); }
@@ -77,7 +77,7 @@ void RegisterTest::showsTheHandedOverAlbum() {
     // No listenings: an empty date cell and memo.
     QCOMPARE(grid()->model()->rowCount(), 0);
     QCOMPARE(memo()->toPlainText(), QString());
-    QCOMPARE(m_f->child<db::NavigationBar>(Register, u"Data1Bar"_s)->caption(), u"日付"_s);
+    QCOMPARE(m_f->child<Db::NavigationBar>(Register, u"Data1Bar"_s)->caption(), u"日付"_s);
     QVERIFY(!m_f->child<QWidget>(Register, u"Command4"_s)->isVisible());
 }
 
@@ -89,7 +89,7 @@ void RegisterTest::registersTodayWithItsKey() {
     click(u"Command1"_s);
     QCOMPARE(m_f->listenings(album), u"2001-01-01/001|"_s + todayRow());
     QTRY_COMPARE(QApplication::focusWidget(), memo());
-    QCOMPARE(cell(), db::longDateText(m_f->today()));
+    QCOMPARE(cell(), Db::longDateText(m_f->today()));
     // A memo for it, then a second listening the same day.
     AlbumFixture::typeText(memo(), u"二回目"_s);
     click(u"Command1"_s);
@@ -274,7 +274,7 @@ void RegisterTest::writesStayWithTheListedAlbum() {
     m_f->openRegister(first, u"First"_s);
     // Another form hands over another album meanwhile; the register is not
     // activated again.
-    SelectedAlbumId = second;
+    ProcessValues::SelectedAlbumId = second;
     click(u"Command1"_s);
     QCOMPARE(form()->registerAlbumId(), first);
     FormManager::instance().unload(Register); // as the browser closes it
@@ -288,7 +288,7 @@ void RegisterTest::writesStayWithTheListedAlbum() {
     m_f->addListening(second, u"2010-10-10"_s, u"010"_s);
     m_f->openRegister(first, u"First"_s);
     m_f->show(u"CD_MAIN"_s);
-    SelectedAlbumId = second;
+    ProcessValues::SelectedAlbumId = second;
     m_f->show(Register);
     QCOMPARE(form()->registerAlbumId(), second);
     QCOMPARE(cell(), u"2010年10月10日"_s);
@@ -302,7 +302,7 @@ void RegisterTest::activationStoresTypingBeforeItRequeries() {
     m_f->openRegister(first);
     AlbumFixture::typeText(memo(), u"途中"_s);
     m_f->show(u"CD_MAIN"_s);
-    SelectedAlbumId = second;
+    ProcessValues::SelectedAlbumId = second;
     m_f->activate(Register);
     QCOMPARE(m_f->dir->scalar(u"SELECT メモ FROM 視聴日"_s), u"途中"_s);
     QCOMPARE(grid()->model()->rowCount(), 0);
@@ -335,7 +335,7 @@ void RegisterTest::typingThatCannotBeStoredKeepsTheList() {
     m_f->openRegister(first);
     AlbumFixture::typeText(memo(), u"途中"_s);
     m_f->show(u"CD_MAIN"_s);
-    SelectedAlbumId = second;
+    ProcessValues::SelectedAlbumId = second;
     m_f->activate(Register);
     QCOMPARE(m_f->answers->shown().size(), 1);
     QCOMPARE(form()->registerAlbumId(), first);
@@ -344,7 +344,7 @@ void RegisterTest::typingThatCannotBeStoredKeepsTheList() {
 }
 
 void RegisterTest::noAlbumHandedOver() {
-    SelectedAlbumId.clear();
+    ProcessValues::SelectedAlbumId.clear();
     m_f->show(Register);
     QCOMPARE(label(0), QString());
     click(u"Command1"_s);

@@ -3,10 +3,10 @@
 // failed upkeep said to the user and put right later.
 #include "listeningfixture.h"
 
-#include "notako/db/boundgrid.h"
-#include "notako/db/connection.h"
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/core/connection.h"
+#include "notako/core/totalsupkeep.h"
 #include "notako/listening/cd_cicyo.h"
-#include "notako/listening/totalsupkeep.h"
 #include "notako/shell/processvalues.h"
 #include "notako/testkit/datasources.h"
 
@@ -78,7 +78,7 @@ private slots:
             expected = u"020:1|999:1|総合:2"_s;
         }
         m_f->show(u"CD_MAIN"_s);
-        SelectedAlbumId = second;
+        ProcessValues::SelectedAlbumId = second;
         m_f->show(Register);
         QCOMPARE(form()->registerAlbumId(), second);
         click(u"Command1"_s);
@@ -139,13 +139,13 @@ private slots:
         // The listening itself was stored before.
         const QString now = m_f->keyOf(m_f->today().year());
         QCOMPARE(m_f->listenings(album), u"2020-01-01/020|"_s + todayRow());
-        const QString remembered = Listening::rememberedPath(DatabasePath);
+        const QString remembered = Listening::rememberedPath(ProcessValues::DatabasePath);
         QVERIFY(QFile::exists(remembered));
 
         m_f->dir->exec(u"DROP TRIGGER refuse"_s);
         m_f->answers->clear();
         if (later == u"start") {
-            QVERIFY(Listening::RecountRemembered(DatabasePath).status.ok());
+            QVERIFY(Listening::RecountRemembered(ProcessValues::DatabasePath).status.ok());
         } else if (later == u"ranking") {
             m_f->show(u"CD_RUNKI"_s);
         } else {
@@ -165,24 +165,24 @@ private slots:
         m_f->openRegister(first);
         click(u"Command1"_s);
         m_f->show(u"CD_MAIN"_s);
-        SelectedAlbumId = second;
+        ProcessValues::SelectedAlbumId = second;
         m_f->show(Register);
         click(u"Command1"_s);
-        db::Connection::setBusyTimeout(100);
+        Db::Connection::setBusyTimeout(100);
         OtherProgram other(m_f->dir->databasePath());
         QVERIFY(other.run(u"BEGIN EXCLUSIVE;"_s));
         click(u"Command2"_s);
         QVERIFY(!FormManager::instance().isLoaded(Register));
         QCOMPARE(m_f->answers->shown().size(), 1);
         QVERIFY(m_f->answers->shown().first().text.contains(u"他のプログラム"_s));
-        QFile remembered(Listening::rememberedPath(DatabasePath));
+        QFile remembered(Listening::rememberedPath(ProcessValues::DatabasePath));
         QVERIFY(remembered.open(QIODevice::ReadOnly));
         QCOMPARE(remembered.readAll(),
                  QByteArray::number(first) + '\n' + QByteArray::number(second) + '\n');
         remembered.close();
         QVERIFY(other.run(u"ROLLBACK;"_s));
-        db::Connection::setBusyTimeout(3000);
-        QVERIFY(Listening::RecountRemembered(DatabasePath).status.ok());
+        Db::Connection::setBusyTimeout(3000);
+        QVERIFY(Listening::RecountRemembered(ProcessValues::DatabasePath).status.ok());
         const QString now = m_f->keyOf(m_f->today().year());
         for (qint64 album : {first, second})
             QCOMPARE(m_f->totals(album), now + u":1|総合:1"_s);
@@ -191,7 +191,7 @@ private slots:
 
 private:
     CD_CICYO *form() const { return FormManager::instance().formAs<CD_CICYO>(Register); }
-    db::BoundGrid *grid() const { return m_f->child<db::BoundGrid>(Register, u"DBGrid1"_s); }
+    Db::BoundGrid *grid() const { return m_f->child<Db::BoundGrid>(Register, u"DBGrid1"_s); }
     void click(const QString &button) const { m_f->click(Register, button); }
     QString todayRow() const {
         return m_f->today().toString(Qt::ISODate) + u'/' + m_f->keyOf(m_f->today().year());

@@ -9,8 +9,8 @@
 #include "startupchild.h"
 #include "writer.h"
 
-#include "notako/db/databasefile.h"
-#include "notako/db/schema.h"
+#include "notako/core/databasefile.h"
+#include "notako/core/schema.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -244,7 +244,7 @@ private:
         ++m_figures.startupKills;
         if (!QFileInfo::exists(backup()))
             return;
-        if (const db::Status sound = DatabaseFile::checkSound(backup()); !sound)
+        if (const Db::Status sound = DatabaseFile::checkSound(backup()); !sound)
             problems(u"start killed after kill %1"_s.arg(number),
                      {u"backup unsound: "_s + sound.message()});
     }
@@ -276,7 +276,7 @@ private:
                                      QString::fromLocal8Bit(start.readAllStandardError()))});
             return false;
         }
-        if (const db::Status sound = DatabaseFile::checkSound(backup()); !sound)
+        if (const Db::Status sound = DatabaseFile::checkSound(backup()); !sound)
             problems(when, {u"backup unsound: "_s + sound.message()});
         else
             problems(when + u" (backup)"_s,

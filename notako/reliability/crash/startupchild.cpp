@@ -20,7 +20,7 @@ namespace {
 
 // The register opened for the album as the browser opens it, and closed.
 bool closeRegister(qint64 album) {
-    SelectedAlbumId = album;
+    ProcessValues::SelectedAlbumId = album;
     Form *form = FormManager::instance().show(u"CD_CICYO"_s);
     if (!form || !QTest::qWaitForWindowActive(form) ||
         static_cast<CD_CICYO *>(form)->registerAlbumId() != album)

@@ -5,8 +5,8 @@
 
 #include "notako/albums/cd_write.h"
 #include "notako/albums/registerforms.h"
-#include "notako/db/boundgrid.h"
-#include "notako/db/dateformat.h"
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/core/dateformat.h"
 #include "notako/listening/registerforms.h"
 #include "notako/reliability/formdriving.h"
 #include "notako/shell/formmanager.h"
@@ -115,7 +115,7 @@ struct Writer {
         Form *form = FormManager::instance().form(Tracks);
         if (!form || !QTest::qWaitForWindowActive(form))
             qFatal("the track form did not open");
-        auto *grid = control<db::BoundGrid>(Tracks, u"DBGrid1"_s);
+        auto *grid = control<Db::BoundGrid>(Tracks, u"DBGrid1"_s);
         const QStringList cells{QString::number(random.bounded(1, 30)), next(u"曲"_s),
                                 next(u"c"_s)};
         FormDriving::typeNewRow(grid, cells);
@@ -149,9 +149,9 @@ struct Writer {
         const QString album = currentAlbum();
         if (!ownAlbums.contains(album))
             return;
-        SelectedAlbumId = album.toLongLong();
-        SelectedAlbumTitle = control<QLineEdit>(Write, u"Text1"_s)->text();
-        SelectedArtistName = control<QComboBox>(Write, u"DBCombo2"_s)->currentText();
+        ProcessValues::SelectedAlbumId = album.toLongLong();
+        ProcessValues::SelectedAlbumTitle = control<QLineEdit>(Write, u"Text1"_s)->text();
+        ProcessValues::SelectedArtistName = control<QComboBox>(Write, u"DBCombo2"_s)->currentText();
         report.write({u"register"_s, album});
         Form *form = FormManager::instance().show(Register);
         if (!form || !QTest::qWaitForWindowActive(form))
@@ -162,7 +162,7 @@ struct Writer {
         const bool registered = quiet();
         if (registered && random.bounded(2) == 0) {
             date = QDate(1990, 1, 1).addDays(random.bounded(365 * 35));
-            FormDriving::typeCurrentCell(control<db::BoundGrid>(Register, u"DBGrid1"_s),
+            FormDriving::typeCurrentCell(control<Db::BoundGrid>(Register, u"DBGrid1"_s),
                                          typedDate(date));
         }
         if (registered && random.bounded(2) == 0) {
@@ -182,20 +182,21 @@ struct Writer {
         // The key as the register stamps it: the year's last three digits.
         const QString key = u"%1"_s.arg(date.year() % 1000, 3, 10, QChar(u'0'));
         report.write({u"listen"_s, album, date.toString(Qt::ISODate), key, memo});
-        report.write({u"upkept"_s, album, readTotals(DatabasePath).counted.value(album)});
+        report.write(
+            {u"upkept"_s, album, readTotals(ProcessValues::DatabasePath).counted.value(album)});
     }
 
     // A day as an owner types it into the date cell, in one of the forms it takes.
     QString typedDate(const QDate &date) {
         switch (random.bounded(4)) {
         case 0:
-            return db::longDateText(date);
+            return Db::longDateText(date);
         case 1:
             return date.toString(u"yyyy/M/d"_s);
         case 2:
             return date.toString(Qt::ISODate);
         default: { // full-width, as an input method gives it
-            QString text = db::longDateText(date);
+            QString text = Db::longDateText(date);
             for (QChar &c : text) {
                 if (c.isDigit())
                     c = QChar(c.unicode() - u'0' + 0xFF10);

@@ -3,7 +3,7 @@
 // each form the parser takes, comes back as that day.
 #include "fuzzinput.h"
 
-#include "notako/db/dateformat.h"
+#include "notako/core/dateformat.h"
 
 #include <cstring>
 
@@ -24,7 +24,7 @@ QString fullWidth(QString text) {
 // What the cell shows of a date, and the other forms an owner may type.
 QStringList typedForms(const QDate &date) {
     const QString weekday = u"月火水木金土日"_s.at(date.dayOfWeek() - 1);
-    const QString longDate = db::longDateText(date);
+    const QString longDate = Db::longDateText(date);
     return {longDate,
             longDate.chopped(1), // the closing 日 left out
             date.toString(Qt::ISODate),
@@ -38,14 +38,14 @@ QStringList typedForms(const QDate &date) {
 }
 
 void checkParsed(const QString &text) {
-    const std::optional<QDate> parsed = db::parseDate(text);
+    const std::optional<QDate> parsed = Db::parseDate(text);
     if (!parsed)
         return;
     FUZZ_ASSERT(parsed->isValid());
     // The cell shows it as a long date, which must read back as the same day.
     for (const QString &form : typedForms(*parsed))
-        FUZZ_ASSERT(db::parseDate(form) == parsed);
-    FUZZ_ASSERT(db::parseDate(u' ' + text + u' ') == parsed);
+        FUZZ_ASSERT(Db::parseDate(form) == parsed);
+    FUZZ_ASSERT(Db::parseDate(u' ' + text + u' ') == parsed);
 }
 
 void checkDay(const uint8_t *data, size_t size) {
@@ -58,11 +58,11 @@ void checkDay(const uint8_t *data, size_t size) {
     const qint64 last = QDate(9999, 12, 31).toJulianDay();
     const QDate day = QDate::fromJulianDay(first + bits % (last - first + 1));
     for (const QString &form : typedForms(day))
-        FUZZ_ASSERT(db::parseDate(form) == day);
+        FUZZ_ASSERT(Db::parseDate(form) == day);
     // A weekday that is not the day's makes the text no date.
     const QString wrong = u"月火水木金土日"_s.at(day.dayOfWeek() % 7);
-    FUZZ_ASSERT(!db::parseDate(db::longDateText(day) + u"("_s + wrong + u")"_s));
-    FUZZ_ASSERT(!db::parseDate(db::longDateText(day).mid(1)));
+    FUZZ_ASSERT(!Db::parseDate(Db::longDateText(day) + u"("_s + wrong + u")"_s));
+    FUZZ_ASSERT(!Db::parseDate(Db::longDateText(day).mid(1)));
 }
 
 } // namespace

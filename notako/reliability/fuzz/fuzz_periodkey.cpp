@@ -4,8 +4,8 @@
 // day is always the key of its long date.
 #include "fuzzinput.h"
 
-#include "notako/db/dateformat.h"
-#include "notako/listening/periodkey.h"
+#include "notako/core/dateformat.h"
+#include "notako/core/periodkey.h"
 
 #include <cstring>
 
@@ -36,7 +36,7 @@ void checkDay(const uint8_t *data, size_t size) {
         return;
     }
     const std::optional<QString> key = Listening::PeriodKey(day);
-    FUZZ_ASSERT(key && key == Listening::PeriodKey(db::longDateText(day)));
+    FUZZ_ASSERT(key && key == Listening::PeriodKey(Db::longDateText(day)));
     if (day.year() >= 1000 && day.year() <= 9999)
         FUZZ_ASSERT(*key == QString::number(day.year()).right(3));
     FUZZ_ASSERT(*key != Listening::overallKey());

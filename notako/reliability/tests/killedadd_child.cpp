@@ -6,7 +6,7 @@
 //   killedadd_child DIR listening N  視聴日登録 of the listening-date register
 // It ends with 0 when the add had fewer than N writes.
 #include "notako/albums/registerforms.h"
-#include "notako/db/connection.h"
+#include "notako/core/connection.h"
 #include "notako/listening/registerforms.h"
 #include "notako/shell/backupcheck.h"
 #include "notako/shell/formmanager.h"
@@ -38,18 +38,18 @@ int main(int argc, char *argv[]) {
     MessageBox::ScriptedAnswerer answers; // a box would be a fault here
     if (!Startup::runIn(QString::fromLocal8Bit(argv[1])))
         return 1;
-    SelectedAlbumId = 1;
+    ProcessValues::SelectedAlbumId = 1;
     Form *shown = FormManager::instance().show(form);
     if (!shown || !QTest::qWaitForWindowActive(shown))
         return 3;
-    db::Status status;
-    const auto connection = db::Connection::open(DatabasePath, &status);
+    Db::Status status;
+    const auto connection = Db::Connection::open(ProcessValues::DatabasePath, &status);
     if (!connection)
         return 4;
     int writes = 0;
     // Called by the database as the row is written, before it is committed.
     const QMetaObject::Connection hook =
-        QObject::connect(connection.get(), &db::Connection::tableChanged, [&writes, killAt] {
+        QObject::connect(connection.get(), &Db::Connection::tableChanged, [&writes, killAt] {
             if (++writes == killAt)
                 ::kill(::getpid(), SIGKILL);
         });

@@ -1,8 +1,8 @@
 #include "startandsave.h"
 
 #include "notako/albums/registerforms.h"
-#include "notako/db/lookupcombo.h"
-#include "notako/db/lookupindex.h"
+#include "notako/boundwidgets/lookupcombo.h"
+#include "notako/core/lookupindex.h"
 #include "notako/reliability/formdriving.h"
 #include "notako/shell/backupcheck.h"
 #include "notako/shell/formmanager.h"
@@ -72,7 +72,7 @@ int startAndSave(const QString &appDir, Meanwhile meanwhile) {
             (void)QTest::qWaitForWindowActive(form);
         // The lookup lists' folded keys are brought up to date in the
         // background as the form shows; the disk fills once that is over.
-        if (auto *combo = form ? form->findChild<db::LookupCombo *>() : nullptr)
+        if (auto *combo = form ? form->findChild<Db::LookupCombo *>() : nullptr)
             if (combo->lookupIndex())
                 combo->lookupIndex()->waitUntilCurrent();
         const QString filler = QDir(appDir).filePath(u"filler"_s);

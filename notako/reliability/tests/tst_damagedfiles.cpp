@@ -5,8 +5,8 @@
 // its own for a read-only file system and a full disk (a small tmpfs).
 #include "startandsave.h"
 
-#include "notako/db/databasefile.h"
-#include "notako/db/schema.h"
+#include "notako/core/databasefile.h"
+#include "notako/core/schema.h"
 #include "notako/shell/backupcheck.h"
 #include "notako/shell/startup.h"
 #include "notako/testkit/datasources.h"

@@ -5,9 +5,9 @@
 // Beside each album stands one whose values are near misses of its own.
 #include "hostiletexts.h"
 
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/boundwidgets/lookupcombo.h"
 #include "notako/browse/tests/browsefixture.h"
-#include "notako/db/boundgrid.h"
-#include "notako/db/lookupcombo.h"
 #include "notako/listening/registerforms.h"
 #include "notako/reliability/formdriving.h"
 
@@ -73,7 +73,7 @@ void HostileSearchTest::storeThroughTheAlbumForms(const QString &value) const {
     m_f->click(Write, u"SSCommand8"_s); // 保存
     m_f->click(Write, u"Command1"_s);
     QTRY_VERIFY(QApplication::activeWindow() == FormManager::instance().form(Tracks));
-    FormDriving::typeNewRow(m_f->child<db::BoundGrid>(Tracks, u"DBGrid1"_s),
+    FormDriving::typeNewRow(m_f->child<Db::BoundGrid>(Tracks, u"DBGrid1"_s),
                             {u"1"_s, value, u"c"_s});
     m_f->click(Tracks, u"Command4"_s);
     m_f->click(Tracks, u"Command1"_s);
@@ -105,7 +105,7 @@ void HostileSearchTest::browserAndSongSearch() {
     QCOMPARE(browse({nearMiss, nearMiss, nearMiss, nearMiss}), u"1"_s);
     // Each list offers the value once, apart from its near miss.
     for (const QString &name : Criteria) {
-        auto *list = m_f->child<db::LookupCombo>(Browser, name);
+        auto *list = m_f->child<Db::LookupCombo>(Browser, name);
         list->lookupRefresh();
         QStringList offered;
         for (int i = 0; i < list->count(); ++i)
@@ -130,7 +130,7 @@ void HostileSearchTest::rankingPeriod() {
     const auto rank = [this](int k, const char *array) {
         return m_f->child<QLineEdit>(Ranking, u"%1(%2)"_s.arg(QLatin1String(array)).arg(k))->text();
     };
-    auto *best = m_f->child<db::BoundGrid>(Ranking, u"DBGrid2"_s);
+    auto *best = m_f->child<Db::BoundGrid>(Ranking, u"DBGrid2"_s);
     m_f->typeCombo(Ranking, u"DBCombo1"_s, value);
     m_f->click(Ranking, u"Command4"_s); // 結果発表
     for (int k = 0; k < 10; ++k)

@@ -6,8 +6,8 @@
 #include "hostiletexts.h"
 
 #include "notako/albums/tests/albumfixture.h"
-#include "notako/db/boundgrid.h"
-#include "notako/db/lookupcombo.h"
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/boundwidgets/lookupcombo.h"
 #include "notako/reliability/formdriving.h"
 #include "notako/testkit/datasources.h"
 
@@ -83,7 +83,7 @@ void HostileTextTest::albumControls() {
     }
     // The lookup lists offer it as it is.
     for (const QString &combo : {u"DBCombo1"_s, u"DBCombo5"_s}) {
-        auto *lookup = m_f->child<db::LookupCombo>(Write, combo);
+        auto *lookup = m_f->child<Db::LookupCombo>(Write, combo);
         lookup->lookupRefresh();
         QVERIFY(lookup->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0);
     }
@@ -100,7 +100,7 @@ void HostileTextTest::trackCells() {
     m_f->show(Write);
     m_f->click(Write, u"Command1"_s);
     QTRY_VERIFY(QApplication::activeWindow() == FormManager::instance().form(Tracks));
-    FormDriving::typeNewRow(m_f->child<db::BoundGrid>(Tracks, u"DBGrid1"_s), {value, value, value});
+    FormDriving::typeNewRow(m_f->child<Db::BoundGrid>(Tracks, u"DBGrid1"_s), {value, value, value});
     m_f->click(Tracks, u"Command4"_s);
     QVERIFY(m_f->answers->shown().isEmpty());
     for (const QString &column : TrackColumns) {
@@ -112,7 +112,7 @@ void HostileTextTest::trackCells() {
     m_f->activate(Write);
     m_f->click(Write, u"Command1"_s);
     QTRY_VERIFY(FormManager::instance().isLoaded(Tracks));
-    QAbstractItemModel *model = m_f->child<db::BoundGrid>(Tracks, u"DBGrid1"_s)->model();
+    QAbstractItemModel *model = m_f->child<Db::BoundGrid>(Tracks, u"DBGrid1"_s)->model();
     for (int column = 0; column < TrackColumns.size(); ++column)
         QCOMPARE(model->index(0, column).data().toString(), value);
 }

@@ -3,10 +3,10 @@
 // past it say so in Japanese and keep what the user typed, to be stored once
 // the lock is gone.
 #include "notako/albums/tests/albumfixture.h"
-#include "notako/db/boundgrid.h"
-#include "notako/db/connection.h"
-#include "notako/db/databasefile.h"
-#include "notako/db/lookupcombo.h"
+#include "notako/boundwidgets/boundgrid.h"
+#include "notako/boundwidgets/lookupcombo.h"
+#include "notako/core/connection.h"
+#include "notako/core/databasefile.h"
 #include "notako/reliability/formdriving.h"
 #include "notako/shell/backupcheck.h"
 #include "notako/shell/startup.h"
@@ -40,7 +40,7 @@ class TwoProgramsTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        db::Connection::setBusyTimeout(BusyTimeoutMs);
+        Db::Connection::setBusyTimeout(BusyTimeoutMs);
         m_f = std::make_unique<AlbumFixture>();
         m_f->dir->exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('前');"
                        "INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲, コメント) VALUES "
@@ -48,7 +48,7 @@ private slots:
     }
     void cleanup() {
         m_f.reset();
-        db::Connection::setBusyTimeout(3000);
+        Db::Connection::setBusyTimeout(3000);
     }
 
     void albumFormWaitsThenKeepsTheTyping_data();
@@ -164,7 +164,7 @@ void TwoProgramsTest::trackGridWaitsThenKeepsTheTyping() {
     m_f->show(Write);
     m_f->click(Write, u"Command1"_s);
     QTRY_VERIFY(QApplication::activeWindow() == FormManager::instance().form(Tracks));
-    auto *grid = m_f->child<db::BoundGrid>(Tracks, u"DBGrid1"_s);
+    auto *grid = m_f->child<Db::BoundGrid>(Tracks, u"DBGrid1"_s);
     OtherProgram other(m_f->dir->databasePath());
     takeLock(other, lock, releaseAfterMs);
     const QStringList typed =
@@ -270,7 +270,7 @@ void TwoProgramsTest::saveAfterAnotherProgramWrote() {
                    u"'a' || i FROM n"_s.arg(albums));
     m_f->show(Write);
     m_f->click(Write, u"SSCommand3"_s);                                 // the album form reads on
-    m_f->child<db::LookupCombo>(Write, u"DBCombo2"_s)->lookupRefresh(); // and a lookup list
+    m_f->child<Db::LookupCombo>(Write, u"DBCombo2"_s)->lookupRefresh(); // and a lookup list
     OtherProgram other(m_f->dir->databasePath());
     QVERIFY(other.run(u"INSERT INTO 視聴合計 (合計) VALUES (1);"_s));
     FormDriving::replaceText(m_f->child<QLineEdit>(Write, u"Text1"_s), u"題名"_s);

@@ -4,7 +4,7 @@
 // box, the box's question is not taken as Yes, and the form goes afterwards.
 // Run under the address sanitizer too.
 #include "notako/browse/tests/browsefixture.h"
-#include "notako/db/connection.h"
+#include "notako/core/connection.h"
 #include "notako/listening/registerforms.h"
 #include "notako/shell/processvalues.h"
 #include "notako/shell/termination.h"
@@ -78,7 +78,7 @@ private slots:
                        u"INSERT INTO 収録曲 (アルバムID, 曲順, 収録曲) VALUES (1, '1', 'one');"
                        u"INSERT INTO 視聴日 (日付, アルバムID, 日付ID) VALUES "
                        u"('2020-01-01', 1, '020')"_s);
-        SelectedAlbumId = 1;
+        ProcessValues::SelectedAlbumId = 1;
     }
     void cleanup() { m_f.reset(); }
 
@@ -166,7 +166,7 @@ private slots:
         QVERIFY(m_f->show(u"CD_WRITE"_s));
         auto *title = m_f->child<QLineEdit>(u"CD_WRITE"_s, u"Text1"_s);
         m_f->type(title, u"typed"_s);
-        db::Connection::setBusyTimeout(100);
+        Db::Connection::setBusyTimeout(100);
         OtherProgram other(m_f->dir->databasePath());
         QVERIFY(other.run(u"BEGIN EXCLUSIVE;"_s));
         QStringList asked;
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(FormManager::instance().isLoaded(u"CD_WRITE"_s));
         QCOMPARE(title->text(), u"typed"_s);
         QVERIFY(other.run(u"ROLLBACK;"_s));
-        db::Connection::setBusyTimeout(3000);
+        Db::Connection::setBusyTimeout(3000);
         m_f->click(u"CD_WRITE"_s, u"SSCommand7"_s);
         QTRY_VERIFY(!FormManager::instance().isLoaded(u"CD_WRITE"_s));
         QCOMPARE(m_f->dir->scalar(u"SELECT タイトル FROM 音楽コレクション"_s), u"typed"_s);

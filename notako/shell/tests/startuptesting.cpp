@@ -1,6 +1,6 @@
 #include "startuptesting.h"
 
-#include "notako/db/databasefile.h"
+#include "notako/core/databasefile.h"
 #include "notako/shell/backupcheck.h"
 #include "notako/shell/messagebox.h"
 #include "notako/shell/startup.h"

@@ -1,4 +1,4 @@
-#include "notako/db/datasource.h"
+#include "notako/core/datasource.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/messagebox.h"
 #include "notako/shell/shellforms.h"
@@ -192,7 +192,7 @@ private slots:
         app.exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('古い')"_s);
         FormManager &manager = FormManager::instance();
         auto *a = static_cast<TestForm *>(manager.show(u"A"_s));
-        auto *source = new db::DataSource(u"Data1"_s, a);
+        auto *source = new Db::DataSource(u"Data1"_s, a);
         source->setDatabaseName(app.databasePath());
         source->setRecordSource(u"音楽コレクション"_s);
         QVERIFY(source->refresh().ok());
@@ -220,7 +220,7 @@ private slots:
         app.exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('古い')"_s);
         FormManager &manager = FormManager::instance();
         Form *a = manager.show(u"A"_s);
-        auto *source = new db::DataSource(u"Data1"_s, a);
+        auto *source = new Db::DataSource(u"Data1"_s, a);
         source->setDatabaseName(app.databasePath());
         source->setRecordSource(u"音楽コレクション"_s);
         QVERIFY(source->refresh().ok());

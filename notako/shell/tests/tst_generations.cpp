@@ -25,7 +25,7 @@
 #include <sys/mount.h>
 
 using namespace Qt::StringLiterals;
-using backup::GenerationStore;
+using Backup::GenerationStore;
 
 namespace {
 
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(storeOf(app).list().size(), 1);
         app.exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('深夜')"_s);
         QVERIFY(startOn(app, day(3)));
-        const QList<backup::Generation> generations = storeOf(app).list();
+        const QList<Backup::Generation> generations = storeOf(app).list();
         QCOMPARE(generations.size(), 2);
         QCOMPARE(generations.at(0).taken, day(3));
         QCOMPARE(generations.at(0).manifest->albums, 4);
@@ -257,7 +257,7 @@ private slots:
         QCOMPARE(everyTable(app.databasePath()), dayBefore);
         QVERIFY(FormManager::instance().isLoaded(u"CD_TOURO"_s));
         // Today's file was kept before it was replaced: nothing is lost.
-        const QList<backup::Generation> generations = storeOf(app).list();
+        const QList<Backup::Generation> generations = storeOf(app).list();
         QCOMPARE(generations.size(), 2);
         QCOMPARE(generations.at(0).manifest->albums, 2);
     }
@@ -289,7 +289,7 @@ private slots:
         QVERIFY(FormManager::instance().isLoaded(u"CD_MAIN"_s));
         QCOMPARE(answerer.shown().size(), 1);
         QCOMPARE(answerer.shown().at(0).text, GenerationKeeping::failedMessage());
-        const QList<backup::Generation> generations = storeOf(app).list();
+        const QList<Backup::Generation> generations = storeOf(app).list();
         QCOMPARE(generations.size(), 1);
         QVERIFY(storeOf(app).isIntact(generations.at(0)));
         QStringList partial = QDir(folder).entryList({u"*.partial*"_s}, QDir::Files);
@@ -303,7 +303,7 @@ private slots:
         fillCollection(app);
         RunningNotako notako(app);
         QTRY_COMPARE_WITH_TIMEOUT(storeOf(app).list().size(), 1, 30000);
-        const backup::Generation generation = storeOf(app).list().at(0);
+        const Backup::Generation generation = storeOf(app).list().at(0);
         const QString today = generation.taken.date().toString(Qt::ISODate);
 
         const Run refused = notakoBackup(app, {u"restore"_s, today});
@@ -311,11 +311,11 @@ private slots:
         QVERIFY2(refused.err.contains(u"ノタコが起動しているため、復元できません。"_s),
                  qPrintable(refused.err));
         // As from the menu of a second NOTAKO.
-        const backup::Restore::Result fromHere =
-            backup::Restore::restore(app.databasePath(), app.filePath(u"Back Up"_s), generation,
+        const Backup::Restore::Result fromHere =
+            Backup::Restore::restore(app.databasePath(), app.filePath(u"Back Up"_s), generation,
                                      QDateTime::currentDateTime());
-        QCOMPARE(fromHere.outcome, backup::Restore::Outcome::NotakoRuns);
-        QVERIFY(backup::Restore::message(fromHere, generation, true)
+        QCOMPARE(fromHere.outcome, Backup::Restore::Outcome::NotakoRuns);
+        QVERIFY(Backup::Restore::message(fromHere, generation, true)
                     .startsWith(u"ほかのノタコが起動している"_s));
 
         notako.stop();

@@ -216,7 +216,7 @@ private slots:
     void accessKeys() {
         TestAppDir app;
         QVERIFY(app.isValid());
-        QVERIFY(QFile::copy(QStringLiteral(HELP_SOURCE_PATH), HelpFilePath));
+        QVERIFY(QFile::copy(QStringLiteral(HELP_SOURCE_PATH), ProcessValues::HelpFilePath));
         Form *menu = FormManager::instance().show(u"CD_MAIN"_s);
         QTRY_VERIFY(menu->isActiveWindow());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
@@ -343,7 +343,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(menu, u"Command6"_s), Qt::LeftButton);
         QCOMPARE(answerer.shown().size(), 1);
         QCOMPARE(answerer.shown().first().text,
-                 u"ソラミクレポートが\r\n『"_s + AppDir +
+                 u"ソラミクレポートが\r\n『"_s + ProcessValues::AppDir +
                      u"』\r\nディレクトリにインストールされていません。\r\n"
                      u"詳しくは、ヘルプを参照して下さい。"_s);
         QCOMPARE(answerer.shown().first().style, 48);
@@ -420,7 +420,7 @@ private slots:
         QFETCH(QString, how);
         TestAppDir app;
         QVERIFY(app.isValid());
-        QVERIFY(QFile::copy(QStringLiteral(HELP_SOURCE_PATH), HelpFilePath));
+        QVERIFY(QFile::copy(QStringLiteral(HELP_SOURCE_PATH), ProcessValues::HelpFilePath));
         Form *menu = FormManager::instance().show(u"CD_MAIN"_s);
         QTRY_VERIFY(menu->isActiveWindow());
         MessageBox::ScriptedAnswerer answerer;
@@ -436,7 +436,8 @@ private slots:
         }
         QTRY_VERIFY(Help::window() && Help::window()->isVisible());
         QTextBrowser *help = Help::window();
-        QCOMPARE(help->source(), QUrl::fromLocalFile(QFileInfo(HelpFilePath).absoluteFilePath()));
+        QCOMPARE(help->source(),
+                 QUrl::fromLocalFile(QFileInfo(ProcessValues::HelpFilePath).absoluteFilePath()));
         QVERIFY(help->toPlainText().startsWith(u"ノタコ ヘルプ"_s));
         QCOMPARE(help->textCursor().position(), 0);
         QVERIFY(answerer.shown().isEmpty());
@@ -462,8 +463,8 @@ private slots:
         MessageBox::ScriptedAnswerer answerer;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
         QCOMPARE(answerer.shown().size(), 1);
-        QCOMPARE(answerer.shown().first().text,
-                 u"ヘルプファイルが見つかりません。\r\n『"_s + HelpFilePath + u"』"_s);
+        QCOMPARE(answerer.shown().first().text, u"ヘルプファイルが見つかりません。\r\n『"_s +
+                                                    ProcessValues::HelpFilePath + u"』"_s);
         QVERIFY(!Help::window());
     }
 };

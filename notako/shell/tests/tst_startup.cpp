@@ -2,8 +2,8 @@
 // what a killed start left behind.
 #include "startuptesting.h"
 
-#include "notako/db/databasefile.h"
-#include "notako/db/schema.h"
+#include "notako/core/databasefile.h"
+#include "notako/core/schema.h"
 #include "notako/shell/backupcheck.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/messagebox.h"
@@ -52,9 +52,9 @@ private slots:
     void pathsJoinWithThePlatformSeparator() {
         Startup::setPaths(u"X"_s);
         const QChar sep = QDir::separator();
-        QCOMPARE(BackupDir, u"X"_s + sep + u"Back Up"_s);
-        QCOMPARE(DatabasePath, u"X"_s + sep + u"ONBAKO.mdb"_s);
-        QCOMPARE(HelpFilePath, u"X"_s + sep + u"NOTAKO.HLP"_s);
+        QCOMPARE(ProcessValues::BackupDir, u"X"_s + sep + u"Back Up"_s);
+        QCOMPARE(ProcessValues::DatabasePath, u"X"_s + sep + u"ONBAKO.mdb"_s);
+        QCOMPARE(ProcessValues::HelpFilePath, u"X"_s + sep + u"NOTAKO.HLP"_s);
         ProcessValues::resetAll();
     }
 
@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(QFileInfo(backupOf(app)).permissions(),
                  QFileInfo(app.databasePath()).permissions());
         QVERIFY(FormManager::instance().isLoaded(u"CD_MAIN"_s));
-        QCOMPARE(DatabasePath, app.databasePath());
+        QCOMPARE(ProcessValues::DatabasePath, app.databasePath());
 
         FormManager::instance().resetForTests();
         Shell::registerForms();

@@ -2,8 +2,8 @@
 // it skips, and copies of files that other programs hold or left in disorder.
 #include "startuptesting.h"
 
-#include "notako/db/abandon.h"
-#include "notako/db/databasefile.h"
+#include "notako/core/abandon.h"
+#include "notako/core/databasefile.h"
 #include "notako/shell/backupcheck.h"
 #include "notako/shell/formmanager.h"
 #include "notako/shell/messagebox.h"
@@ -102,7 +102,7 @@ private slots:
         addAlbum(app, u"今回"_s);
         QString copy;
         QVERIFY(DatabaseFile::copyToTemporary(app.databasePath(), backupOf(app), &copy).ok());
-        db::Abandon abandon;
+        Db::Abandon abandon;
         abandon.request();
         QVERIFY(!DatabaseFile::replaceWithCopy(copy, backupOf(app), &abandon).ok());
         QVERIFY(!QFileInfo::exists(copy));

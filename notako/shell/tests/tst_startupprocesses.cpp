@@ -1,7 +1,7 @@
 // Starts of NOTAKO in processes of their own: two starts that meet over the
 // backup, a request to end while the backup is checked, and what reaches the
 // disk before the backup is replaced.
-#include "notako/db/databasefile.h"
+#include "notako/core/databasefile.h"
 #include "notako/testkit/datasources.h"
 #include "notako/testkit/testappdir.h"
 
