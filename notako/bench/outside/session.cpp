@@ -127,51 +127,50 @@ bool Session::openFromMenu(const QString &title, const QString &step, Figures &f
     return true;
 }
 
-bool Session::clickAndTime(const QString &title, int leftTwips, int topTwips, const QString &step,
-                           Figures &figures) {
+// Presses the button at a designed place of the window, lets its pressed
+// look be painted, and releases it: the time of the release, when it acts.
+std::optional<XWatch::Clock> Session::pressAndRelease(const QString &title, int leftTwips,
+                                                      int topTwips) {
     const std::optional<XWatch::Window> window = m_x.window(m_pid, title);
     if (!window)
-        return fail(title + u" is not shown"_s);
+        return std::nullopt;
     m_x.pressButton(*window, pixels(leftTwips), pixels(topTwips));
     settle();
     const XWatch::Clock begin = XWatch::now();
     m_x.releaseButton();
-    const std::optional<XWatch::Clock> painted =
-        m_x.waitForSettledPaint(m_pid, begin, QuietMs, PaintTimeoutMs);
-    if (!painted)
-        return fail(step + u": nothing was painted"_s);
-    figures[step] = XWatch::milliseconds(begin, *painted);
+    return begin;
+}
+
+bool Session::record(const QString &step, std::optional<XWatch::Clock> begin,
+                     std::optional<XWatch::Clock> end, const QString &failure, Figures &figures) {
+    if (!begin || !end)
+        return fail(step + u": "_s + failure);
+    figures[step] = XWatch::milliseconds(*begin, *end);
     settle();
     return true;
+}
+
+bool Session::clickAndTime(const QString &title, int leftTwips, int topTwips, const QString &step,
+                           Figures &figures) {
+    const std::optional<XWatch::Clock> begin = pressAndRelease(title, leftTwips, topTwips);
+    const std::optional<XWatch::Clock> painted =
+        begin ? m_x.waitForSettledPaint(m_pid, *begin, QuietMs, PaintTimeoutMs) : std::nullopt;
+    return record(step, begin, painted, u"nothing was painted"_s, figures);
 }
 
 bool Session::keyAndTime(const char *key, bool control, const QString &step, Figures &figures) {
     const XWatch::Clock begin = XWatch::now();
     m_x.key(key, control);
-    const std::optional<XWatch::Clock> painted =
-        m_x.waitForSettledPaint(m_pid, begin, QuietMs, PaintTimeoutMs);
-    if (!painted)
-        return fail(step + u": nothing was painted"_s);
-    figures[step] = XWatch::milliseconds(begin, *painted);
-    settle();
-    return true;
+    return record(step, begin, m_x.waitForSettledPaint(m_pid, begin, QuietMs, PaintTimeoutMs),
+                  u"nothing was painted"_s, figures);
 }
 
 bool Session::closeByButton(const QString &title, int leftTwips, int topTwips, const QString &step,
                             Figures &figures) {
-    const std::optional<XWatch::Window> window = m_x.window(m_pid, title);
-    if (!window)
-        return fail(title + u" is not shown"_s);
-    m_x.pressButton(*window, pixels(leftTwips), pixels(topTwips));
-    settle();
-    const XWatch::Clock begin = XWatch::now();
-    m_x.releaseButton();
-    const std::optional<XWatch::Clock> gone = m_x.waitForWindowGone(m_pid, title, PaintTimeoutMs);
-    if (!gone)
-        return fail(title + u" did not close"_s);
-    figures[step] = XWatch::milliseconds(begin, *gone);
-    settle();
-    return true;
+    const std::optional<XWatch::Clock> begin = pressAndRelease(title, leftTwips, topTwips);
+    const std::optional<XWatch::Clock> gone =
+        begin ? m_x.waitForWindowGone(m_pid, title, PaintTimeoutMs) : std::nullopt;
+    return record(step, begin, gone, title + u" did not close"_s, figures);
 }
 
 // The album form: its first album, the last, the first again, a repaint, and

@@ -41,6 +41,9 @@ private:
     bool keyAndTime(const char *key, bool control, const QString &step, Figures &figures);
     bool closeByButton(const QString &title, int leftTwips, int topTwips, const QString &step,
                        Figures &figures);
+    std::optional<XWatch::Clock> pressAndRelease(const QString &title, int leftTwips, int topTwips);
+    bool record(const QString &step, std::optional<XWatch::Clock> begin,
+                std::optional<XWatch::Clock> end, const QString &failure, Figures &figures);
     bool fail(const QString &what);
     void settle();
 

@@ -32,26 +32,27 @@ struct Display {
     QByteArray name;
 };
 
-// Xvfb on a free display number (it tells which through a pipe), then openbox.
+// Xvfb on a display number no other server holds, then openbox.
 bool startDisplay(Display &display) {
-    int fds[2];
-    if (pipe(fds) != 0)
+    int number = 90;
+    while (QFileInfo::exists(u"/tmp/.X%1-lock"_s.arg(number)) && number < 190)
+        ++number;
+    display.name = ":" + QByteArray::number(number);
+    display.server =
+        spawnProgram(u"/usr/bin/Xvfb"_s, {QString::fromLatin1(display.name), u"-screen"_s, u"0"_s,
+                                          u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s});
+    if (!display.server)
         return false;
-    display.server = fork();
-    if (display.server == 0) {
-        close(fds[0]);
-        const QByteArray fd = QByteArray::number(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", static_cast<char *>(nullptr));
-        _exit(127);
+    // Ready once it takes a connection.
+    bool ready = false;
+    for (int tries = 0; tries < 100 && !ready; ++tries) {
+        usleep(50000);
+        xcb_connection_t *probe = xcb_connect(display.name.constData(), nullptr);
+        ready = !xcb_connection_has_error(probe);
+        xcb_disconnect(probe);
     }
-    close(fds[1]);
-    char number[16] = {};
-    const ssize_t got = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    if (got <= 0)
+    if (!ready)
         return false;
-    display.name = ":" + QByteArray(number).trimmed();
     qputenv("DISPLAY", display.name);
     qunsetenv("QT_QPA_PLATFORM");
     display.windowManager = spawnProgram(u"/usr/bin/openbox"_s);
