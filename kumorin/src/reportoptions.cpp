@@ -15,6 +15,14 @@ const QStringList &albumColumns() {
 namespace {
 const char *const KindNames[] = {"collection", "album", "ranking", "history", "statistics"};
 const char *const SortNames[] = {"reading", "title", "artist", "number", "purchase"};
+
+// The place of a command-line name in its table, or -1.
+template <int N> int placeOf(const char *const (&names)[N], const QString &name) {
+    for (int i = 0; i < N; ++i)
+        if (name == QLatin1String(names[i]))
+            return i;
+    return -1;
+}
 } // namespace
 
 QString reportTitle(ReportKind kind) {
@@ -38,13 +46,10 @@ QString reportCommandName(ReportKind kind) {
 }
 
 bool reportKindFromCommandName(const QString &name, ReportKind *kind) {
-    for (int i = 0; i < 5; ++i) {
-        if (name == QLatin1String(KindNames[i])) {
-            *kind = ReportKind(i);
-            return true;
-        }
-    }
-    return false;
+    const int place = placeOf(KindNames, name);
+    if (place >= 0)
+        *kind = ReportKind(place);
+    return place >= 0;
 }
 
 QString sortTitle(AlbumSelection::Sort sort) {
@@ -68,13 +73,10 @@ QString sortCommandName(AlbumSelection::Sort sort) {
 }
 
 bool sortFromCommandName(const QString &name, AlbumSelection::Sort *sort) {
-    for (int i = 0; i < 5; ++i) {
-        if (name == QLatin1String(SortNames[i])) {
-            *sort = AlbumSelection::Sort(i);
-            return true;
-        }
-    }
-    return false;
+    const int place = placeOf(SortNames, name);
+    if (place >= 0)
+        *sort = AlbumSelection::Sort(place);
+    return place >= 0;
 }
 
 QString filterTitle(AlbumSelection::Filter filter) {
