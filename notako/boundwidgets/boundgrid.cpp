@@ -96,9 +96,13 @@ BoundGrid::BoundGrid(const QString &name, QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &BoundGrid::headingClicked);
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget *, QWidget *now) { focusMoved(now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget *, QWidget *now) { focusMoved(now); });
     setItemDelegate(new CellDelegate(this));
+}
+
+BoundGrid::~BoundGrid() {
+    disconnect(m_focusWatch);
 }
 
 void BoundGrid::bind(DataSource *source, const QList<GridColumn> &columns, Options options) {

@@ -19,6 +19,7 @@ public:
     };
 
     explicit BoundGrid(const QString &name, QWidget *parent = nullptr);
+    ~BoundGrid() override;
 
     // Without columns, the grid shows every field of the result, headed by its name.
     void bind(DataSource *source, const QList<GridColumn> &columns, Options options);
@@ -52,6 +53,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The application's focus changes, watched only while the grid is whole:
+    // a widget being destroyed gives up its focus after this class is gone.
+    QMetaObject::Connection m_focusWatch;
     void followSource();
     bool holdsFocus() const;
     void focusMoved(QWidget *now);
