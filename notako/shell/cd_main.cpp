@@ -4,6 +4,7 @@
 #include "formmanager.h"
 #include "help.h"
 #include "reportprogram.h"
+#include "sessionconnection.h"
 #include "twips.h"
 
 #include <QAction>
@@ -87,4 +88,6 @@ void CD_MAIN::unloadHandler() {
         manager.unload(name);
     manager.unload(objectName());
     manager.unload(u"CD_VERSION"_s);
+    // The session ends: the file stands alone again once the last form lets go.
+    SessionConnection::release();
 }

@@ -8,6 +8,7 @@
 #include "notako/core/logging.h"
 #include "notako/core/schema.h"
 #include "processvalues.h"
+#include "sessionconnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,6 +83,9 @@ bool Startup::runIn(const QString &appDir) {
         if (!GenerationKeeping::offerRestoreAtStartup())
             return failed(structure.message());
     }
+    // Before the copy: opening it flushes the file, which waits long behind a
+    // large copy being written to disk.
+    SessionConnection::open();
     // Another start that is still making the backup keeps it: this start
     // makes none, and leaves that start's copy alone.
     bool heldElsewhere = false;
@@ -91,14 +95,17 @@ bool Startup::runIn(const QString &appDir) {
         DatabaseFile::removeLeftovers(backup);
         if (Db::Status copied =
                 DatabaseFile::copyToTemporary(ProcessValues::DatabasePath, backup, &copy);
-            !copied)
+            !copied) {
+            SessionConnection::release();
             return failed(copied.message());
+        }
     }
     GenerationKeeping::atStartup();
     addMissingIndexes();
     if (!FormManager::instance().show(u"CD_MAIN"_s)) {
         if (!copy.isEmpty())
             QFile::remove(copy);
+        SessionConnection::release();
         return failed(u"メインメニューを開けません。"_s);
     }
     FormManager::instance().setQuitWhenLastUnloaded(true);

@@ -3,6 +3,7 @@
 #include "startuptesting.h"
 
 #include "notako/core/databasefile.h"
+#include "notako/core/datasource.h"
 #include "notako/core/schema.h"
 #include "notako/shell/backupcheck.h"
 #include "notako/shell/formmanager.h"
@@ -200,6 +201,28 @@ private slots:
         QStringList wanted = Schema::indexNames();
         wanted.sort();
         QCOMPARE(app.column(indexes), wanted.join(u'|'));
+    }
+
+    // The file keeps its write-ahead log from the start-up to the menu's close:
+    // a form that opens and closes does not switch it back and forth (each
+    // switch flushes the file), and once the menu closes it stands alone again.
+    void theFileKeepsItsLogForTheSession() {
+        TestAppDir app;
+        QVERIFY(app.isValid());
+        addAlbum(app, u"一枚目"_s);
+        QVERIFY(startsQuietly(app));
+        QCOMPARE(app.scalar(u"PRAGMA journal_mode"_s), u"wal"_s);
+        {
+            Db::DataSource form(u"Data1"_s);
+            form.setDatabaseName(app.databasePath());
+            form.setRecordSource(u"音楽コレクション"_s);
+            QVERIFY(form.refresh().ok());
+        }
+        QCOMPARE(app.scalar(u"PRAGMA journal_mode"_s), u"wal"_s);
+        FormManager::instance().unload(u"CD_MAIN"_s);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(app.scalar(u"PRAGMA journal_mode"_s), u"delete"_s);
+        QVERIFY(!QFile::exists(app.databasePath() + u"-wal"_s));
     }
 
     // A start killed while copying leaves temporary copies and journals; the
