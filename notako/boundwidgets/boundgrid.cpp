@@ -296,8 +296,7 @@ void BoundGrid::keyPressEvent(QKeyEvent *event) {
         emit keyPressed(event);
         return;
     }
-    // Ctrl+End goes to the last row of the result, not of the rows read so far;
-    // the rest is read by key alone.
+    // Ctrl+End goes to the last row of the result, not of the rows read so far.
     if (event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier) && m_model &&
         m_model->source())
         m_model->source()->fetchAll();

@@ -69,7 +69,7 @@ Status DataSource::Impl::stepPrevious() {
         return Status::success();
     }
     if (inTail) {
-        if (Status status = loadKeys(0); !status)
+        if (Status status = loadFromTheEnd(PageSize); !status)
             return status;
         if (!front.empty())
             setCursor(Where::OnRow, false, int(front.size()) - 1);
@@ -102,7 +102,7 @@ Status DataSource::Impl::stepLast(bool fromAfterLast) {
     // first, but a table's own appends stand after all its rows anyway, so a
     // long table (every track) is not read to reach the row just added.
     if (mode != Mode::Table || tail.empty())
-        if (Status status = loadKeys(0); !status)
+        if (Status status = loadFromTheEnd(PageSize); !status)
             return status;
     if (!tail.empty()) {
         setCursor(Where::OnRow, true, int(tail.size()) - 1);
@@ -216,7 +216,8 @@ int DataSource::rowCount() const {
     return d->visibleCount();
 }
 bool DataSource::canFetchMore() const {
-    return d->mode != Mode::Closed && !d->complete();
+    // Once the end is known, so is every row, read or not.
+    return d->mode != Mode::Closed && !d->complete() && !d->front.endKnown();
 }
 
 void DataSource::fetchMore() {
@@ -224,7 +225,7 @@ void DataSource::fetchMore() {
 }
 
 void DataSource::fetchAll() {
-    (void)withRowsRead([this] { return d->loadKeys(0); });
+    (void)withRowsRead([this] { return d->loadFromTheEnd(PageSize); });
 }
 
 // Members read join those read before, ahead of own appends; own appends

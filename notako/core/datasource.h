@@ -68,6 +68,8 @@ public:
     int rowCount() const;
     bool canFetchMore() const;
     void fetchMore();
+    // Makes every row known: a long list reads its last rows from its end
+    // where it can, and those between once they are needed.
     void fetchAll();
 
     // Every move first writes the pending edits of the row it leaves; when that

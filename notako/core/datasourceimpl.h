@@ -126,7 +126,8 @@ struct DataSource::Impl {
         return RowRef{true, row - int(front.size())};
     }
     const Rows &rowsOf(RowRef ref) const { return ref.inTail ? tail : front; }
-    QVarLengthArray<qint64, 2> keysOf(RowRef ref) const {
+    QVarLengthArray<qint64, 2> keysOf(RowRef ref) {
+        readRow(ref);
         QVarLengthArray<qint64, 2> keys;
         const Rows &rows = rowsOf(ref);
         for (int t = 0; t < rows.keysPerRow(); ++t)
@@ -174,6 +175,13 @@ struct DataSource::Impl {
     Status openSnapshot(Statement &statement);
     // Reads the next members; all of them when limit is 0.
     Status loadKeys(int limit);
+    // Reads `limit` more of the last members, counting those between the
+    // first time; all of them where the reader cannot.
+    Status loadFromTheEnd(int limit);
+    // The reader goes once every member is read, or a read failed.
+    Status endRead(Status status);
+    // Reads a row not yet read, from whichever side is nearer.
+    void readRow(RowRef ref);
     // Reads the rest of a SELECT's keys at the first write on the connection,
     // so its reader no longer holds the log back (from inside that write).
     void releaseSnapshot();
@@ -182,7 +190,7 @@ struct DataSource::Impl {
     void cacheValues(RowRef ref, QList<QVariant> values) const;
     void dropCachedValues();
     // The stored values of a member row, read again when they may be stale.
-    Result<QList<QVariant>> valuesOf(RowRef ref) const;
+    Result<QList<QVariant>> valuesOf(RowRef ref);
     Status insertBuffer();
     Status updateBuffer(const QVarLengthArray<qint64, 2> &rowids);
 

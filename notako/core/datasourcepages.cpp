@@ -85,9 +85,46 @@ Status DataSource::Impl::loadKeys(int limit) {
     if (!reader)
         return Status::success();
     Status status = reader->fetch(front, limit);
-    if (reader->atEnd() || !status)
+    return endRead(status);
+}
+
+// The last members, and how many lie between; all of them from the start
+// where the reader cannot read from the end.
+Status DataSource::Impl::loadFromTheEnd(int limit) {
+    if (!reader || !reader->readsFromTheEnd())
+        return loadKeys(0);
+    Status status = reader->fetchFromTheEnd(front, limit);
+    return endRead(status);
+}
+
+Status DataSource::Impl::endRead(Status status) {
+    if (!status || reader->atEnd() || front.full()) {
+        // Rows counted but not found were deleted by others meanwhile.
+        front.markUnreadGone();
         reader.reset(); // a failed read ends the result where it stands
+    }
     return status;
+}
+
+// A row between those read from the start and from the end, read from the
+// nearer side.
+void DataSource::Impl::readRow(RowRef ref) {
+    if (ref.inTail)
+        return;
+    const size_t row = size_t(ref.index);
+    while (front.isUnread(row) && reader) {
+        const size_t unread = front.unread();
+        const size_t fromStart = row - front.readFromStart();
+        const size_t fromEnd = front.readFromStart() + unread - 1 - row;
+        const int page =
+            int(qMin<size_t>(qMin(fromStart, fromEnd), size_t(INT_MAX / 2))) + PageSize;
+        (void)(fromEnd < fromStart && reader->readsFromTheEnd() ? loadFromTheEnd(page)
+                                                                : loadKeys(page));
+        if (front.unread() == unread)
+            break; // nothing more to be had
+    }
+    if (front.isUnread(row))
+        front.markUnreadGone();
 }
 
 void DataSource::Impl::releaseSnapshot() {

@@ -238,7 +238,8 @@ Status DataSource::Impl::openStatement(const QString &recordSource) {
 }
 
 // The stored values of a member row, read again when they may be stale.
-Result<QList<QVariant>> DataSource::Impl::valuesOf(RowRef ref) const {
+Result<QList<QVariant>> DataSource::Impl::valuesOf(RowRef ref) {
+    readRow(ref);
     const Rows &rows = rowsOf(ref);
     if (rows.keysPerRow() == 0)
         return rows.values(size_t(ref.index));

@@ -3,10 +3,14 @@
 #include "connection.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QVarLengthArray>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -54,9 +58,13 @@ Status KeysetPages::open(const QString &keyed, const QString &keysOnly,
     // see what the transaction wrote: then every key is read at once, on the
     // shared connection.
     if (m_connection.usesWriteAheadLog() && sqlite3_get_autocommit(m_connection.handle())) {
+        // Read-write but querying only: a read-only connection that held a
+        // snapshot while another program wrote kept this program's own
+        // connection from emptying the log for its whole busy timeout.
         if (sqlite3_open_v2(QFile::encodeName(m_connection.path()).constData(), &m_handle,
-                            SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+                            SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             return m_connection.failure(sqlite3_errcode(m_handle));
+        sqlite3_exec(m_handle, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
         sqlite3_busy_timeout(m_handle, Connection::busyTimeout());
     }
     m_parameters = parameters;
@@ -66,7 +74,81 @@ Status KeysetPages::open(const QString &keyed, const QString &keysOnly,
         return m_connection.failure(rc);
     if (samePlan(keysOnly.toUtf8()))
         m_keysOnly = keysOnly.toUtf8();
+    m_reversible = paged() && !m_keysOnly.isEmpty() && inKeyOrder();
     return Status::success();
+}
+
+// Whether the rows come from one table in its key order, read through the
+// table itself, and the keys alone read backwards come the same way reversed.
+bool KeysetPages::inKeyOrder() const {
+    if (m_tables != 1)
+        return false;
+    const QStringList plan = planOf(m_handle, QByteArray(sqlite3_sql(m_statement)));
+    static const QRegularExpression keyOrder(
+        uR"(^(SCAN \S+|SEARCH \S+ USING INTEGER PRIMARY KEY \(rowid.*\))$)"_s);
+    if (plan.size() != 1 || !keyOrder.match(plan.first()).hasMatch())
+        return false;
+    const QStringList backwards = planOf(m_handle, backwardsStatement(1, 0));
+    return backwards.size() == 1 && !backwards.first().contains(u"TEMP B-TREE"_s) &&
+           backwards.first().section(u' ', 0, 1) == plan.first().section(u' ', 0, 1);
+}
+
+// The members counted. A table's whole count is cheap (SQLite counts the
+// entries of its smallest index), a count under a condition reads every row
+// that meets it: a range of keys from a bound on, the common way to ask for
+// every album, is counted as the whole less the few keys outside it.
+QByteArray KeysetPages::countStatement() const {
+    static const QRegularExpression keyBound(
+        uR"(^SELECT\s+\S+\s+FROM\s+(\S+)\s+WHERE\s+([^\s<>=!()]+)\s*(>=|>|<=|<)\s*(-?\d+)\s*$)"_s);
+    const QRegularExpressionMatch bound = keyBound.match(QString::fromUtf8(m_keysOnly));
+    const QStringList plan = planOf(m_handle, QByteArray(sqlite3_sql(m_statement)));
+    if (!bound.hasMatch() || plan.size() != 1 ||
+        !plan.first().contains(u" USING INTEGER PRIMARY KEY "_s))
+        return "SELECT count(*) FROM (" + m_keysOnly + ")";
+    // A key is never NULL, so the rows outside are those where NOT holds.
+    return u"SELECT (SELECT count(*) FROM %1) - (SELECT count(*) FROM %1 WHERE NOT (%2 %3 %4))"_s
+        .arg(bound.captured(1), bound.captured(2), bound.captured(3), bound.captured(4))
+        .toUtf8();
+}
+
+QByteArray KeysetPages::backwardsStatement(int limit, size_t offset) const {
+    // A statement that has an ORDER BY or a LIMIT of its own fails to prepare.
+    return m_keysOnly + " ORDER BY 1 DESC LIMIT " + QByteArray::number(limit) + " OFFSET " +
+           QByteArray::number(qulonglong(offset));
+}
+
+Status KeysetPages::fetchFromTheEnd(Rows &rows, int limit) {
+    if (m_atEnd || rows.full())
+        return Status::success();
+    if (!rows.endKnown()) {
+        sqlite3_stmt *count = nullptr;
+        int rc = prepareBound(m_handle, countStatement(), m_parameters, &count);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(count);
+        const qint64 members = rc == SQLITE_ROW ? sqlite3_column_int64(count, 0) : 0;
+        sqlite3_finalize(count);
+        if (rc != SQLITE_ROW)
+            return m_connection.failure(rc);
+        rows.setUnread(size_t(qMax<qint64>(0, members - qint64(rows.readFromStart()))));
+        if (rows.full())
+            return finish(SQLITE_DONE);
+    }
+    const int wanted = int(qMin<size_t>(size_t(qMax(1, limit)), rows.unread()));
+    sqlite3_stmt *keys = nullptr;
+    int rc =
+        prepareBound(m_handle, backwardsStatement(wanted, rows.readFromEnd()), m_parameters, &keys);
+    std::vector<qint64> read;
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(keys)) == SQLITE_ROW)
+            read.push_back(sqlite3_column_int64(keys, 0));
+    sqlite3_finalize(keys);
+    if (rc != SQLITE_DONE)
+        return m_connection.failure(rc);
+    std::reverse(read.begin(), read.end());
+    rows.prependToEnd(read);
+    if (int(read.size()) < wanted)
+        rows.markUnreadGone(); // not on a snapshot: the count and the rows may differ
+    return rows.full() ? finish(SQLITE_DONE) : Status::success();
 }
 
 // Whether the keys alone are found the way the whole rows are, so they come
@@ -90,19 +172,22 @@ Status KeysetPages::fetch(Rows &rows, int limit) {
     int read = 0;
     int rc = SQLITE_ROW;
     QVarLengthArray<qint64, 2> keys(m_tables);
-    while ((limit == 0 || read < limit) && (rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
+    while ((limit == 0 || read < limit) && !rows.full() &&
+           (rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
         for (int t = 0; t < m_tables; ++t)
             keys[t] = sqlite3_column_int64(m_statement, m_visible + t);
         rows.appendKeys(keys.constData());
         // The first screen comes with the keys; the rest is read when shown.
-        if (m_firstScreen && rows.size() <= size_t(PageSize)) {
+        if (m_firstScreen && rows.readFromStart() <= size_t(PageSize)) {
             QList<QVariant> values;
             for (int c = 0; c < m_visible; ++c)
                 values << columnValue(m_statement, c);
-            m_firstScreen(int(rows.size()) - 1, std::move(values));
+            m_firstScreen(int(rows.readFromStart()) - 1, std::move(values));
         }
         ++read;
     }
+    if (rows.full())
+        return finish(SQLITE_DONE); // the rest was read from the end
     if (rc == SQLITE_ROW)
         return Status::success(); // a page, and more to come
     return finish(rc);
@@ -117,10 +202,10 @@ Status KeysetPages::fetchRemainingKeys(Rows &rows) {
         m_keysOnly.clear(); // the whole statement then reads them
         return fetch(rows, 0);
     }
-    const size_t known = rows.size();
+    const size_t known = rows.readFromStart();
     size_t passed = 0;
     QVarLengthArray<qint64, 2> row(m_tables);
-    while ((rc = sqlite3_step(keys)) == SQLITE_ROW) {
+    while (!rows.full() && (rc = sqlite3_step(keys)) == SQLITE_ROW) {
         if (passed++ < known)
             continue;
         for (int t = 0; t < m_tables; ++t)
@@ -128,7 +213,7 @@ Status KeysetPages::fetchRemainingKeys(Rows &rows) {
         rows.appendKeys(row.constData());
     }
     sqlite3_finalize(keys);
-    return finish(rc);
+    return finish(rows.full() ? SQLITE_DONE : rc);
 }
 
 // Done: the reader lets go of its snapshot.

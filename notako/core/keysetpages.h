@@ -22,7 +22,8 @@ namespace Db::Detail {
 // fixes the result's membership when it opens and never holds back a write of
 // the program's; the snapshot is let go once the last key is read. The rest of
 // the keys is read by a statement that yields the keys alone, on the same
-// snapshot, where it finds the rows in the same order.
+// snapshot, where it finds the rows in the same order; or, for a result of
+// one table in key order, its last keys first (see readsFromTheEnd).
 class KeysetPages : public RowReader {
 public:
     // keyed: the statement with each base table's rowid after its `visible`
@@ -44,10 +45,17 @@ public:
     Status fetch(Rows &rows, int limit) override;
     bool atEnd() const override { return m_atEnd; }
     bool holdsSnapshot() const override { return paged() && !m_atEnd; }
+    // A result of one table in key order, read page by page: its last keys
+    // come from the same statement in reverse, on the same snapshot.
+    bool readsFromTheEnd() const override { return !m_atEnd && m_reversible; }
+    Status fetchFromTheEnd(Rows &rows, int limit) override;
 
 private:
     Status fetchRemainingKeys(Rows &rows);
     bool samePlan(const QByteArray &keysOnly) const;
+    bool inKeyOrder() const;
+    QByteArray countStatement() const;
+    QByteArray backwardsStatement(int limit, size_t offset) const;
     Status finish(int resultCode);
 
     Connection &m_connection;
@@ -58,6 +66,7 @@ private:
     QByteArray m_keysOnly; // empty when the keys alone would come in another order
     QVariantList m_parameters;
     std::function<void(int, QList<QVariant>)> m_firstScreen;
+    bool m_reversible = false;
     bool m_atEnd = false;
 };
 

@@ -15,13 +15,21 @@ public:
     static constexpr int PageSize = 256;
 
     virtual ~RowReader() = default;
-    // Reads the next `limit` members; every one left when limit is 0.
+    // Reads the next `limit` members; every one left when limit is 0. Stops
+    // once the rows are full (their end read, and the rows between).
     virtual Status fetch(Rows &rows, int limit) = 0;
     // Whether every member has been read.
     virtual bool atEnd() const = 0;
     // Whether it holds a snapshot of the file open, which keeps the log from
     // starting over until the reader is done.
     virtual bool holdsSnapshot() const { return false; }
+
+    // Whether it can read the last members before those between: a long
+    // list's last row is then shown without reading the rest.
+    virtual bool readsFromTheEnd() const { return false; }
+    // Reads `limit` more members from the end, before those read from there
+    // already; the first time, it also counts the members not yet read.
+    virtual Status fetchFromTheEnd(Rows &, int) { return Status::success(); }
 };
 
 } // namespace Db::Detail

@@ -66,6 +66,8 @@ private slots:
     void aLongSelectIsReadInPages();
     void theLastRowIsTheLastOfTheResult_data();
     void theLastRowIsTheLastOfTheResult();
+    void fromTheLastRowEveryRowIsReached_data() { theLastRowIsTheLastOfTheResult_data(); }
+    void fromTheLastRowEveryRowIsReached();
     void aWriteReleasesAListsSnapshot();
     void valuesFollowTheirRowsPastTheCache_data();
     void valuesFollowTheirRowsPastTheCache();
@@ -462,6 +464,37 @@ void DataSourceTest::theLastRowIsTheLastOfTheResult() {
     QCOMPARE(source->rowCount(), 1001);
     QCOMPARE(source->valueAt(source->currentRow(), 0).value().toString(), u"1001"_s);
     QCOMPARE(source->valueAt(999, 0).value().toString(), u"1000"_s);
+}
+
+// The last row may be read before the rows between: walking back from it,
+// and on from the first page, meets every album once, in order, and a write
+// meanwhile (which reads the rest) moves no row.
+void DataSourceTest::fromTheLastRowEveryRowIsReached() {
+    QFETCH(QString, recordSource);
+    addNumberedAlbums(*m_dir, 1000);
+    auto source = openSource(*m_dir, recordSource);
+    const auto id = [&source] { return fieldText(*source, u"アルバムID"_s).toInt(); };
+    QVERIFY(source->moveLast());
+    QCOMPARE(id(), 1000);
+    for (int expected = 999; expected >= 700; --expected) {
+        QVERIFY(source->movePrevious());
+        QCOMPARE(id(), expected);
+        QCOMPARE(source->currentRow(), expected - 1);
+    }
+    QVERIFY(source->moveTo(300));
+    QCOMPARE(id(), 301);
+    for (int row = 0; row < 1000; row += 37)
+        QCOMPARE(source->valueAt(row, 0).value().toInt(), row + 1);
+    QVERIFY(source->moveTo(500));
+    QVERIFY(source->setField(u"備考"_s, u"x"_s));
+    QVERIFY(source->update());
+    QCOMPARE(source->rowCount(), 1000);
+    QCOMPARE(id(), 501);
+    QVERIFY(source->moveNext());
+    QCOMPARE(id(), 502);
+    QVERIFY(source->moveLast());
+    QCOMPARE(id(), 1000);
+    QCOMPARE(source->valueAt(998, 0).value().toInt(), 999);
 }
 
 // A long list left open lets the log restart after the program's next write:

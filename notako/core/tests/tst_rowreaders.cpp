@@ -40,15 +40,20 @@ QStringList textOf(const Rows &rows) {
     return text;
 }
 
-// A TRUNCATE checkpoint succeeds when no reader holds the log back.
-bool logCanStartOver(const QString &path) {
+// A TRUNCATE checkpoint succeeds at once, from the program's own connection
+// as from another, when no reader holds the log back.
+bool logCanStartOver(const QString &path, Db::Connection &own) {
+    sqlite3_busy_timeout(own.handle(), 0);
+    const int ownRc = sqlite3_wal_checkpoint_v2(own.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE,
+                                                nullptr, nullptr);
+    sqlite3_busy_timeout(own.handle(), Db::Connection::busyTimeout());
     sqlite3 *other = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &other);
     sqlite3_exec(other, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     const int rc =
         sqlite3_wal_checkpoint_v2(other, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_close(other);
-    return rc == SQLITE_OK;
+    return ownRc == SQLITE_OK && rc == SQLITE_OK;
 }
 
 enum class Kind { TableKeys, Keyset, Distinct, Snapshot };
@@ -77,6 +82,9 @@ private slots:
     void readsAPageThenTheRest();
     void theKeysAloneComeInTheSameOrder_data();
     void theKeysAloneComeInTheSameOrder();
+    void theEndIsReadBeforeTheRowsBetween_data();
+    void theEndIsReadBeforeTheRowsBetween();
+    void aFinishedReaderLeavesTheLogToBeEmptied();
 
 private:
     std::unique_ptr<RowReader> open(Kind kind, const QString &sql, Rows &rows);
@@ -185,11 +193,11 @@ void RowReadersTest::readsAPageThenTheRest() {
     // A keyset holds its snapshot until its last key is read, and only so long.
     QCOMPARE(reader->holdsSnapshot(), kind == Kind::Keyset);
     if (kind == Kind::Keyset && meanwhile == Meanwhile::OwnWrite)
-        QVERIFY(!logCanStartOver(m_dir->databasePath()));
+        QVERIFY(!logCanStartOver(m_dir->databasePath(), *m_connection));
     QVERIFY(reader->fetch(rows, 0));
     QVERIFY(reader->atEnd());
     QVERIFY(!reader->holdsSnapshot());
-    QVERIFY(logCanStartOver(m_dir->databasePath()));
+    QVERIFY(logCanStartOver(m_dir->databasePath(), *m_connection));
     QCOMPARE(int(rows.size()), count);
     QCOMPARE(textOf(rows).last(), last);
     QVERIFY(reader->fetch(rows, 0)); // at the end, nothing more
@@ -225,6 +233,118 @@ void RowReadersTest::theKeysAloneComeInTheSameOrder() {
     QVERIFY(reader->fetch(split, 10));
     QVERIFY(reader->fetch(split, 0));
     QCOMPARE(textOf(split), textOf(whole));
+}
+
+// Keys from `first` to `last`, without `gone`; `padded` marks where a row
+// counted but deleted before it was read stands.
+QStringList keyRange(int first, int last, int gone = 0, int padded = -1) {
+    QStringList keys;
+    for (int key = first; key <= last; ++key) {
+        if (key == padded)
+            keys << QString::number(Rows::GoneKey);
+        if (key != gone)
+            keys << QString::number(key);
+    }
+    return keys;
+}
+
+void RowReadersTest::theEndIsReadBeforeTheRowsBetween_data() {
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::addColumn<QStringList>("keys"); // every row, once the rows between are read
+    const QString all = u"SELECT アルバムID FROM 音楽コレクション WHERE アルバムID > 0"_s;
+    QTest::newRow("table") << Kind::TableKeys << QString() << Meanwhile::Nothing
+                           << keyRange(1, 600);
+    // Counted at the end's reading; not a member, as it would not be otherwise.
+    QTest::newRow("table, others append")
+        << Kind::TableKeys << QString() << Meanwhile::OthersAppend << keyRange(1, 600);
+    // Counted, then gone before it was read: its place stays, as a deleted row.
+    QTest::newRow("table, others delete between")
+        << Kind::TableKeys << QString() << Meanwhile::OthersDelete << keyRange(1, 600, 300, 345);
+    QTest::newRow("keyset") << Kind::Keyset << all << Meanwhile::Nothing << keyRange(1, 600);
+    QTest::newRow("keyset, others delete between")
+        << Kind::Keyset << all << Meanwhile::OthersDelete << keyRange(1, 600);
+    // Counted as the whole table less the keys outside the bound.
+    QTest::newRow("keyset, from a key on")
+        << Kind::Keyset << u"SELECT アルバムID FROM 音楽コレクション WHERE アルバムID > 50"_s
+        << Meanwhile::Nothing << keyRange(51, 600);
+    QTest::newRow("keyset, up to a key")
+        << Kind::Keyset << u"SELECT アルバムID FROM 音楽コレクション WHERE アルバムID <= 550"_s
+        << Meanwhile::Nothing << keyRange(1, 550);
+    // Counted by reading the rows that meet the condition.
+    QStringList notG3;
+    for (int key = 1; key <= 600; ++key)
+        if (key % 7 != 3)
+            notG3 << QString::number(key);
+    QTest::newRow("keyset, a bound and more")
+        << Kind::Keyset
+        << u"SELECT アルバムID FROM 音楽コレクション WHERE アルバムID > 0 AND ジャンル <> 'g3'"_s
+        << Meanwhile::Nothing << notG3;
+    // No reversed order that is sure to be this one: read from the start.
+    QTest::newRow("sorted") << Kind::Keyset
+                            << u"SELECT アルバムID FROM 音楽コレクション ORDER BY タイトル"_s
+                            << Meanwhile::Nothing << QStringList();
+    QTest::newRow("by an index")
+        << Kind::Keyset << u"SELECT アルバムID FROM 音楽コレクション WHERE ジャンル = 'g3'"_s
+        << Meanwhile::Nothing << QStringList();
+}
+
+// The last page comes from the end, with the number of rows between, which
+// are read later from the start into their places.
+void RowReadersTest::theEndIsReadBeforeTheRowsBetween() {
+    QFETCH(Kind, kind);
+    QFETCH(QString, sql);
+    QFETCH(Meanwhile, meanwhile);
+    QFETCH(QStringList, keys);
+    Rows rows;
+    std::unique_ptr<RowReader> reader = open(kind, sql, rows);
+    QVERIFY(reader);
+    QVERIFY(reader->fetch(rows, RowReader::PageSize));
+    QCOMPARE(reader->readsFromTheEnd(), !keys.isEmpty());
+    if (keys.isEmpty())
+        return;
+    if (meanwhile == Meanwhile::OthersAppend)
+        m_dir->exec(u"INSERT INTO 音楽コレクション (タイトル) VALUES ('zzz')"_s);
+    QVERIFY(reader->fetchFromTheEnd(rows, RowReader::PageSize));
+    const int count = int(keys.size());
+    const int endPage = count - RowReader::PageSize; // the first row read from the end
+    QCOMPARE(int(rows.size()), count);
+    QCOMPARE(int(rows.readFromStart()), RowReader::PageSize);
+    QCOMPARE(QString::number(rows.key(size_t(count - 1), 0)), keys.last());
+    QCOMPARE(QString::number(rows.key(size_t(endPage), 0)), keys.at(endPage));
+    QVERIFY(rows.isUnread(size_t(endPage - 1)));
+    if (meanwhile == Meanwhile::OthersDelete)
+        m_dir->exec(u"DELETE FROM 音楽コレクション WHERE アルバムID = 300"_s);
+    QVERIFY(reader->fetch(rows, 0));
+    QVERIFY(rows.full() || reader->atEnd());
+    if (!rows.full())
+        rows.markUnreadGone(); // as the data source does at the reader's end
+    QVERIFY(!reader->holdsSnapshot());
+    QVERIFY(logCanStartOver(m_dir->databasePath(), *m_connection));
+    QCOMPARE(textOf(rows), keys);
+    reader.reset();
+    if (qEnvironmentVariableIsSet("XDEL"))
+        m_dir->exec(u"DELETE FROM 音楽コレクション WHERE アルバムID = 5"_s);
+}
+
+// Another program writes while a keyset holds its snapshot: once the keyset
+// is done, the program's own connection empties the log at once (at its end
+// it did so only after waiting its whole busy timeout).
+void RowReadersTest::aFinishedReaderLeavesTheLogToBeEmptied() {
+    Rows rows;
+    std::unique_ptr<RowReader> reader =
+        open(Kind::Keyset, u"SELECT アルバムID FROM 音楽コレクション WHERE アルバムID > 0"_s, rows);
+    QVERIFY(reader);
+    QVERIFY(reader->fetch(rows, RowReader::PageSize));
+    m_dir->exec(u"DELETE FROM 音楽コレクション WHERE アルバムID = 300"_s);
+    QVERIFY(reader->fetch(rows, 0));
+    reader.reset();
+    sqlite3_busy_timeout(m_connection->handle(), 0);
+    Db::Statement checkpoint;
+    QVERIFY(checkpoint.prepare(*m_connection, u"PRAGMA wal_checkpoint(TRUNCATE)"_s));
+    QCOMPARE(checkpoint.step(), SQLITE_ROW);
+    QCOMPARE(checkpoint.columnInt64(0), 0); // not kept waiting
 }
 
 QTEST_MAIN(RowReadersTest)
