@@ -2,7 +2,7 @@
 #include "notako/core/totalsupkeep.h"
 #include "notako/shell/backupcheck.h"
 #include "notako/shell/processvalues.h"
-#include "notako/shell/sessionconnection.h"
+#include "notako/shell/session.h"
 #include "notako/shell/shellforms.h"
 #include "notako/shell/startup.h"
 #include "notako/shell/termination.h"
@@ -20,7 +20,7 @@ int main(int argc, char *argv[]) {
     // Totals whose upkeep failed in an earlier session are counted again.
     (void)Listening::RecountRemembered(ProcessValues::DatabasePath);
     const int status = QApplication::exec();
-    SessionConnection::release();
+    Session::release();
     BackupCheck::finishBeforeExit();
     return status;
 }

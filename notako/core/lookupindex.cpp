@@ -75,6 +75,10 @@ LookupIndex::~LookupIndex() {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_stop = true;
+        // A pass of a long list must not hold up the program's end.
+        for (sqlite3 *connection : {m_workerDatabase, m_workerCache})
+            if (connection)
+                sqlite3_interrupt(connection);
     }
     m_wake.notify_all();
     m_worker.join();
@@ -145,8 +149,10 @@ bool LookupIndex::updateLists(std::vector<List> &lists) {
     // holds no page cache and no lock on either file.
     sqlite3 *cache = LookupCache::open(m_cachePath, nullptr);
     sqlite3 *database = nullptr;
+    // Read-write but querying only, as a keyset's reader (see keysetpages.cpp).
     if (sqlite3_open_v2(QFile::encodeName(m_databasePath).constData(), &database,
-                        SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_exec(database, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
         sqlite3_busy_timeout(database, 5000);
         // It reads each list once in order: a small page cache does.
         sqlite3_exec(database, "PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
@@ -158,9 +164,11 @@ bool LookupIndex::updateLists(std::vector<List> &lists) {
         sqlite3_close(database);
         database = nullptr;
     }
-    if (cache) {
+    {
         std::lock_guard lock(m_mutex);
-        m_cacheReady = true;
+        m_cacheReady = m_cacheReady || cache;
+        m_workerDatabase = database;
+        m_workerCache = cache;
     }
     bool changed = false;
     for (std::size_t i = 0; cache && database && i < lists.size() && !m_stop; ++i) {
@@ -174,6 +182,11 @@ bool LookupIndex::updateLists(std::vector<List> &lists) {
             LookupCache::sync(cache, database, list.number, list.table, list.column, m_stop) ==
                 LookupCache::SyncResult::Changed)
             changed = true;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_workerDatabase = nullptr;
+        m_workerCache = nullptr;
     }
     sqlite3_close(database);
     sqlite3_close(cache);

@@ -83,6 +83,10 @@ private:
     bool m_working = false;
     bool m_stopping = false;
     bool m_cacheReady = false;
+    // The worker's connections while it has them, so that stopping can
+    // interrupt a statement that runs long.
+    sqlite3 *m_workerDatabase = nullptr;
+    sqlite3 *m_workerCache = nullptr;
     std::atomic_bool m_stop{false};
     std::thread m_worker;
 };

@@ -7,7 +7,7 @@
 #include "messagebox.h"
 #include "notako/backup/restore.h"
 #include "processvalues.h"
-#include "sessionconnection.h"
+#include "session.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -157,14 +157,14 @@ void CD_FUKUGEN::restoreChosen() {
     }
     // Unloaded forms are destroyed, and let go of the file, once asked to.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SessionConnection::release();
+    Session::release();
     // The start-up's check and generation must not be writing meanwhile.
     BackupCheck::finish();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const Backup::Restore::Result result =
         Backup::Restore::restore(ProcessValues::DatabasePath, ProcessValues::BackupDir, generation,
                                  GenerationKeeping::now());
-    SessionConnection::open();
+    Session::open();
     QApplication::restoreOverrideCursor();
     const bool restored = result.outcome == Backup::Restore::Outcome::Restored;
     MessageBox::show(Backup::Restore::message(result, generation, true),

@@ -4,7 +4,7 @@
 #include "formmanager.h"
 #include "help.h"
 #include "reportprogram.h"
-#include "sessionconnection.h"
+#include "session.h"
 #include "twips.h"
 
 #include <QAction>
@@ -89,5 +89,5 @@ void CD_MAIN::unloadHandler() {
     manager.unload(objectName());
     manager.unload(u"CD_VERSION"_s);
     // The session ends: the file stands alone again once the last form lets go.
-    SessionConnection::release();
+    Session::release();
 }

@@ -8,7 +8,7 @@
 #include "notako/core/logging.h"
 #include "notako/core/schema.h"
 #include "processvalues.h"
-#include "sessionconnection.h"
+#include "session.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -85,7 +85,7 @@ bool Startup::runIn(const QString &appDir) {
     }
     // Before the copy: opening it flushes the file, which waits long behind a
     // large copy being written to disk.
-    SessionConnection::open();
+    Session::open();
     // Another start that is still making the backup keeps it: this start
     // makes none, and leaves that start's copy alone.
     bool heldElsewhere = false;
@@ -96,7 +96,7 @@ bool Startup::runIn(const QString &appDir) {
         if (Db::Status copied =
                 DatabaseFile::copyToTemporary(ProcessValues::DatabasePath, backup, &copy);
             !copied) {
-            SessionConnection::release();
+            Session::release();
             return failed(copied.message());
         }
     }
@@ -105,7 +105,7 @@ bool Startup::runIn(const QString &appDir) {
     if (!FormManager::instance().show(u"CD_MAIN"_s)) {
         if (!copy.isEmpty())
             QFile::remove(copy);
-        SessionConnection::release();
+        Session::release();
         return failed(u"メインメニューを開けません。"_s);
     }
     FormManager::instance().setQuitWhenLastUnloaded(true);
