@@ -122,9 +122,7 @@ bool Session::openFromMenu(const QString &title, const QString &step, Figures &f
     // A grid may fill in after the window's first paint.
     const std::optional<XWatch::Clock> settled =
         m_x.waitForSettledPaint(m_pid, *painted - 1, QuietMs, PaintTimeoutMs);
-    figures[step] = XWatch::milliseconds(begin, settled.value_or(*painted));
-    settle();
-    return true;
+    return record(step, begin, settled.value_or(*painted), QString(), figures);
 }
 
 // Presses the button at a designed place of the window, lets its pressed
@@ -145,6 +143,9 @@ bool Session::record(const QString &step, std::optional<XWatch::Clock> begin,
                      std::optional<XWatch::Clock> end, const QString &failure, Figures &figures) {
     if (!begin || !end)
         return fail(step + u": "_s + failure);
+    if (qEnvironmentVariableIsSet("XBENCH_TRACE"))
+        std::fprintf(stderr, "step %.1f to %.1f ms %s\n", double(*begin) / 1e6, double(*end) / 1e6,
+                     qPrintable(step));
     figures[step] = XWatch::milliseconds(*begin, *end);
     settle();
     return true;

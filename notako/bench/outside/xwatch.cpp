@@ -70,7 +70,10 @@ XWatch::XWatch(const QByteArray &display) {
     m_pidAtom = atom("_NET_WM_PID");
     m_nameAtom = atom("_NET_WM_NAME");
     m_utf8Atom = atom("UTF8_STRING");
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    m_protocolsAtom = atom("WM_PROTOCOLS");
+    m_pingAtom = atom("_NET_WM_PING");
+    // Structure events of the root too: a program answers a ping with them.
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(m_connection);
 }
@@ -147,6 +150,11 @@ void XWatch::handle(xcb_generic_event_t *event) {
         auto found = m_windows.find(reinterpret_cast<xcb_map_notify_event_t *>(event)->window);
         if (found != m_windows.end())
             found->gone = false;
+    } else if (type == XCB_CLIENT_MESSAGE) {
+        // A program's answer to a ping comes to the root window.
+        const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
+        if (message->type == m_protocolsAtom && message->data.data32[0] == m_pingAtom)
+            m_lastPong = std::max(m_lastPong, message->data.data32[1]);
     } else if (type == m_damageEvent + XCB_DAMAGE_NOTIFY) {
         const auto *damage = reinterpret_cast<xcb_damage_notify_event_t *>(event);
         auto found = m_windows.find(damage->drawable);
@@ -159,6 +167,11 @@ void XWatch::handle(xcb_generic_event_t *event) {
         if (!found->firstPaint)
             found->firstPaint = at;
         m_lastPaint.insert(found->id, at);
+        static const bool trace = qEnvironmentVariableIsSet("XBENCH_TRACE");
+        if (trace)
+            std::fprintf(stderr, "paint %.1f ms '%s' %dx%d+%d+%d\n", double(at) / 1e6,
+                         qPrintable(found->title), damage->area.width, damage->area.height,
+                         damage->area.x, damage->area.y);
     }
 }
 
@@ -242,7 +255,16 @@ std::optional<XWatch::Clock> XWatch::waitForSettledPaint(pid_t pid, Clock since,
                                                          int timeoutMs) {
     if (!waitForAnyPaint(pid, since, timeoutMs))
         return std::nullopt;
-    waitForQuiet(pid, quietMs, timeoutMs);
+    for (;;) {
+        waitForQuiet(pid, quietMs, timeoutMs);
+        const Clock beforePing = lastPaint(pid);
+        if (!waitForEventLoop(pid, timeoutMs))
+            break;
+        // What it paints once back in its loop belongs to the answer too.
+        waitForQuiet(pid, quietMs, timeoutMs);
+        if (lastPaint(pid) == beforePing)
+            break;
+    }
     return lastPaint(pid);
 }
 
@@ -256,6 +278,36 @@ void XWatch::waitForQuiet(pid_t pid, int quietMs, int timeoutMs) {
             return;
         pump(int((std::min(quietUntil, deadline) - current) / 1000000) + 1);
     }
+}
+
+bool XWatch::waitForEventLoop(pid_t pid, int timeoutMs) {
+    xcb_window_t target = 0;
+    for (const Window &window : std::as_const(m_windows))
+        if (window.pid == pid && window.firstPaint && !window.gone)
+            target = window.id;
+    if (!target)
+        return false;
+    // The serial stands where the time stamp would; the answer carries it back.
+    const uint32_t serial = ++m_pingsSent;
+    xcb_client_message_event_t ping{};
+    ping.response_type = XCB_CLIENT_MESSAGE;
+    ping.format = 32;
+    ping.window = target;
+    ping.type = m_protocolsAtom;
+    ping.data.data32[0] = m_pingAtom;
+    ping.data.data32[1] = serial;
+    ping.data.data32[2] = target;
+    xcb_send_event(m_connection, 0, target, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&ping));
+    xcb_flush(m_connection);
+    return waitFor(
+               [this, serial]() -> std::optional<Clock> {
+                   if (m_lastPong >= serial)
+                       return now();
+                   return std::nullopt;
+               },
+               timeoutMs)
+        .has_value();
 }
 
 void XWatch::dump(pid_t pid) const {

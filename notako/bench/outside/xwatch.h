@@ -52,12 +52,18 @@ public:
     // Waits until the window of pid with this title is destroyed or unmapped.
     std::optional<Clock> waitForWindowGone(pid_t pid, const QString &title, int timeoutMs);
     // Waits for the paints that answer an input made at since: the last paint of
-    // a burst that begins after since and ends with quietMs without one. A
-    // button repaints itself released before it acts, so the first paint after
-    // a click is not yet the answer.
+    // a burst that begins after since and ends with quietMs without one and
+    // with the program back in its event loop (waitForEventLoop). A button
+    // repaints itself released before it acts, so the first paint after a
+    // click is not yet the answer.
     std::optional<Clock> waitForSettledPaint(pid_t pid, Clock since, int quietMs, int timeoutMs);
     // Lets paints settle: returns once no window of pid has been painted for quietMs.
     void waitForQuiet(pid_t pid, int quietMs, int timeoutMs);
+    // Waits until the program has come back to its event loop: it answers a
+    // _NET_WM_PING sent to one of its windows. A program busy for longer than
+    // a quiet spell paints its answer only after that, so a step is over once
+    // a ping comes back with no paint after it. False when none answers.
+    bool waitForEventLoop(pid_t pid, int timeoutMs);
 
     // The window of pid with this title, shown and not gone.
     std::optional<Window> window(pid_t pid, const QString &title);
@@ -94,5 +100,9 @@ private:
     xcb_atom_t m_pidAtom = 0;
     xcb_atom_t m_nameAtom = 0;
     xcb_atom_t m_utf8Atom = 0;
+    xcb_atom_t m_protocolsAtom = 0;
+    xcb_atom_t m_pingAtom = 0;
+    uint32_t m_pingsSent = 0;
+    uint32_t m_lastPong = 0;
     xcb_keycode_t m_heldKey = 0;
 };
