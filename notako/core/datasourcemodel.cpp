@@ -57,6 +57,7 @@ void DataSourceModel::resetFromSource() {
                               GridColumn::Format::AsStored});
     }
     m_rowCount = expectedRowCount();
+    m_markedRow = -1; // every selector is read again
     endResetModel();
     m_resetting = false;
 }
@@ -93,7 +94,15 @@ void DataSourceModel::syncRowCount() {
     }
     if (m_rowCount > 0 && !m_columns.isEmpty())
         emit dataChanged(index(0, 0), index(m_rowCount - 1, int(m_columns.size()) - 1));
-    emit headerDataChanged(Qt::Vertical, 0, qMax(0, m_rowCount - 1));
+    // Only the marked rows change their selector: a header told of a million
+    // rows looks at each of them.
+    const int marked = !m_source              ? -1
+                       : m_source->isAdding() ? m_source->rowCount()
+                                              : m_source->currentRow();
+    for (const int row : {m_markedRow, marked, m_allowAddNew ? m_rowCount - 1 : -1})
+        if (row >= 0 && row < m_rowCount)
+            emit headerDataChanged(Qt::Vertical, row, row);
+    m_markedRow = marked;
 }
 
 int DataSourceModel::rowCount(const QModelIndex &parent) const {

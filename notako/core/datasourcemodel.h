@@ -61,6 +61,7 @@ private:
     bool m_readOnly = true;
     bool m_allowAddNew = false;
     int m_rowCount = 0;
+    int m_markedRow = -1; // the row whose record selector is marked
     bool m_resetting = false;
 };
 

@@ -3,6 +3,7 @@
 #include "connection.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -105,9 +106,14 @@ QByteArray KeysetPages::countStatement() const {
     if (!bound.hasMatch() || plan.size() != 1 ||
         !plan.first().contains(u" USING INTEGER PRIMARY KEY "_s))
         return "SELECT count(*) FROM (" + m_keysOnly + ")";
-    // A key is never NULL, so the rows outside are those where NOT holds.
-    return u"SELECT (SELECT count(*) FROM %1) - (SELECT count(*) FROM %1 WHERE NOT (%2 %3 %4))"_s
-        .arg(bound.captured(1), bound.captured(2), bound.captured(3), bound.captured(4))
+    // A key is never NULL, so the rows outside are those that meet the
+    // opposite comparison, said so that SQLite finds them by the key (it
+    // reads NOT (k >= n) through a whole index).
+    static const QHash<QString, QString> opposite{
+        {u">="_s, u"<"_s}, {u">"_s, u"<="_s}, {u"<="_s, u">"_s}, {u"<"_s, u">="_s}};
+    return u"SELECT (SELECT count(*) FROM %1) - (SELECT count(*) FROM %1 WHERE %2 %3 %4)"_s
+        .arg(bound.captured(1), bound.captured(2), opposite.value(bound.captured(3)),
+             bound.captured(4))
         .toUtf8();
 }
 
