@@ -127,6 +127,12 @@ bool Schema::addMissingIndexes(const QString &path, QStringList *added, QString 
     if (statements.isEmpty())
         return finish(true);
     const QString script = u"BEGIN IMMEDIATE;"_s + statements.join(QString()) + u"COMMIT;"_s;
-    return finish(sqlite3_exec(handle, script.toUtf8().constData(), nullptr, nullptr, nullptr) ==
-                  SQLITE_OK);
+    const bool built =
+        sqlite3_exec(handle, script.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    // Beside a write-ahead log, the new indexes went through it: at a million
+    // albums half a gigabyte, which would otherwise lie beside the file for
+    // the whole session.
+    if (built)
+        sqlite3_exec(handle, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    return finish(built);
 }

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -198,6 +199,8 @@ private slots:
                                 u"NOT NULL ORDER BY name"_s;
         QVERIFY(app.column(indexes).contains(u"視聴日_アルバムID_日付|"_s));
         QVERIFY(startsQuietly(app));
+        // The pages written for them do not stay in the log for the session.
+        QCOMPARE(QFileInfo(app.databasePath() + u"-wal"_s).size(), 0);
         QStringList wanted = Schema::indexNames();
         wanted.sort();
         QCOMPARE(app.column(indexes), wanted.join(u'|'));
