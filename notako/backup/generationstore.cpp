@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +47,35 @@ QByteArray withoutCounters(QByteArray page) {
 
 Db::Status abandonedStatus() {
     return Durable::fail(u"the generation was abandoned"_s);
+}
+
+// A page's hash held as plain bytes: a file of a million albums has 670,000
+// pages, and a QByteArray for each cost three times these 32 bytes.
+using PageDigest = std::array<char, 32>;
+
+PageDigest digestOf(const QByteArray &hash) {
+    PageDigest digest{};
+    std::memcpy(digest.data(), hash.constData(), qMin(qsizetype(digest.size()), hash.size()));
+    return digest;
+}
+
+// The first half of a hash finds a stored page: 128 bits, beyond any chance
+// of two pages meeting, in half the memory of the whole.
+struct PageKey {
+    quint64 high = 0;
+    quint64 low = 0;
+    bool operator==(const PageKey &other) const { return high == other.high && low == other.low; }
+};
+
+size_t qHash(const PageKey &key, size_t seed = 0) {
+    return qHashMulti(seed, key.high, key.low);
+}
+
+PageKey keyOf(const PageDigest &digest) {
+    PageKey key;
+    std::memcpy(&key.high, digest.data(), sizeof key.high);
+    std::memcpy(&key.low, digest.data() + sizeof key.high, sizeof key.low);
+    return key;
 }
 
 } // namespace
@@ -141,7 +172,7 @@ Db::Status GenerationStore::writeGeneration(const QString &databaseFile, const Q
         return opened;
     // First the page hashes and the checksum: an unchanged database costs a
     // read and nothing is written.
-    std::vector<QByteArray> hashes(source.pageCount());
+    std::vector<PageDigest> hashes(source.pageCount());
     ContentChecksum checksum(source.pageSize(), source.fileSize());
     ContentChecksum sameData(source.pageSize(), source.fileSize());
     QByteArray page;
@@ -150,9 +181,10 @@ Db::Status GenerationStore::writeGeneration(const QString &databaseFile, const Q
             return abandonedStatus();
         if (Db::Status read = source.readPage(index, &page); !read)
             return read;
-        hashes[index] = pageHash(page);
-        checksum.addPage(hashes[index]);
-        sameData.addPage(index == 0 ? pageHash(withoutCounters(page)) : hashes[index]);
+        const QByteArray hash = pageHash(page);
+        hashes[index] = digestOf(hash);
+        checksum.addPage(hash);
+        sameData.addPage(index == 0 ? pageHash(withoutCounters(page)) : hash);
     }
     const QByteArray contentChecksum = checksum.result();
     const QByteArray dataChecksum = sameData.result();
@@ -165,11 +197,11 @@ Db::Status GenerationStore::writeGeneration(const QString &databaseFile, const Q
     }
 
     // Pages that a pack already holds are shared; the others go into a new pack.
-    QHash<QByteArray, PageRef> stored;
+    QHash<PageKey, PageRef> stored;
     const QList<quint32> packs = packIds();
     for (quint32 pack : packs) {
         PackReader(packPath(pack)).scan([&](const QByteArray &hash, quint64 offset, quint64) {
-            stored.insert(hash, PageRef{pack, offset});
+            stored.insert(keyOf(digestOf(hash)), PageRef{pack, offset});
         });
     }
     const quint32 newPack = packs.isEmpty() ? 1 : packs.last() + 1;
@@ -186,16 +218,18 @@ Db::Status GenerationStore::writeGeneration(const QString &databaseFile, const Q
     for (quint64 index = 0; index < hashes.size(); ++index) {
         if (abandoned(abandon))
             return abandonedStatus();
-        auto found = stored.constFind(hashes[index]);
+        const PageKey key = keyOf(hashes[index]);
+        auto found = stored.constFind(key);
         if (found == stored.constEnd()) {
             PageRef ref{newPack, 0};
             if (Db::Status read = source.readPage(index, &page); !read)
                 return read;
-            if (pageHash(page) != hashes[index])
+            const QByteArray hash = pageHash(page);
+            if (digestOf(hash) != hashes[index])
                 return Durable::fail(u"%1 changed while it was read"_s.arg(databaseFile));
-            if (Db::Status appended = writer.append(hashes[index], page, &ref.offset); !appended)
+            if (Db::Status appended = writer.append(hash, page, &ref.offset); !appended)
                 return appended;
-            found = stored.insert(hashes[index], ref);
+            found = stored.insert(key, ref);
         }
         manifest.pages.push_back(*found);
     }
