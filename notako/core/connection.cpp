@@ -198,6 +198,16 @@ Status Statement::bind(const QVariantList &values) {
     return Status::success();
 }
 
+int openForReading(const QString &path, int busyTimeoutMs, sqlite3 **handle) {
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), handle,
+                                   SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_exec(*handle, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(*handle, busyTimeoutMs);
+    return SQLITE_OK;
+}
+
 int bindValue(sqlite3_stmt *statement, int position, const QVariant &value) {
     if (value.isNull())
         return sqlite3_bind_null(statement, position);

@@ -62,6 +62,13 @@ private:
     bool m_keepsJournal = false;
 };
 
+// A connection of the program's own that only reads the file at `path`
+// (a reader with a snapshot of its own, a worker thread's). Opened read-write
+// but querying only: a read-only connection that held a snapshot while another
+// program wrote kept the program's main connection from emptying the log for
+// its whole busy timeout. The SQLite result code; *handle is to be closed.
+int openForReading(const QString &path, int busyTimeoutMs, sqlite3 **handle);
+
 // A value bound to, or read from, a statement: null, integers, reals, text
 // (dates as ISO text), blobs.
 int bindValue(sqlite3_stmt *statement, int position, const QVariant &value);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QVariant>
 
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -88,6 +89,18 @@ public:
         m_unread -= rows;
         if (m_unread == 0)
             joinTheEnd();
+    }
+    // Keys read backwards from the end, the last first, of `wanted` asked for:
+    // they go before those read from the end already. Fewer than wanted
+    // leaves nothing between to be read, so the rest counted is gone; false then.
+    bool takeFromTheEnd(std::vector<qint64> backwards, size_t wanted) {
+        const size_t read = backwards.size() / m_stride;
+        std::reverse(backwards.begin(), backwards.end());
+        prependToEnd(backwards);
+        if (read >= wanted)
+            return true;
+        markUnreadGone();
+        return false;
     }
     // The unread rows turned out to be gone.
     void markUnreadGone() {

@@ -10,7 +10,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -59,14 +58,8 @@ Status KeysetPages::open(const QString &keyed, const QString &keysOnly,
     // see what the transaction wrote: then every key is read at once, on the
     // shared connection.
     if (m_connection.usesWriteAheadLog() && sqlite3_get_autocommit(m_connection.handle())) {
-        // Read-write but querying only: a read-only connection that held a
-        // snapshot while another program wrote kept this program's own
-        // connection from emptying the log for its whole busy timeout.
-        if (sqlite3_open_v2(QFile::encodeName(m_connection.path()).constData(), &m_handle,
-                            SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        if (openForReading(m_connection.path(), Connection::busyTimeout(), &m_handle) != SQLITE_OK)
             return m_connection.failure(sqlite3_errcode(m_handle));
-        sqlite3_exec(m_handle, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(m_handle, Connection::busyTimeout());
     }
     m_parameters = parameters;
     const int rc = prepareBound(paged() ? m_handle : m_connection.handle(), keyed.toUtf8(),
@@ -150,10 +143,7 @@ Status KeysetPages::fetchFromTheEnd(Rows &rows, int limit) {
     sqlite3_finalize(keys);
     if (rc != SQLITE_DONE)
         return m_connection.failure(rc);
-    std::reverse(read.begin(), read.end());
-    rows.prependToEnd(read);
-    if (int(read.size()) < wanted)
-        rows.markUnreadGone(); // not on a snapshot: the count and the rows may differ
+    (void)rows.takeFromTheEnd(std::move(read), size_t(wanted));
     return rows.full() ? finish(SQLITE_DONE) : Status::success();
 }
 

@@ -149,11 +149,7 @@ bool LookupIndex::updateLists(std::vector<List> &lists) {
     // holds no page cache and no lock on either file.
     sqlite3 *cache = LookupCache::open(m_cachePath, nullptr);
     sqlite3 *database = nullptr;
-    // Read-write but querying only, as a keyset's reader (see keysetpages.cpp).
-    if (sqlite3_open_v2(QFile::encodeName(m_databasePath).constData(), &database,
-                        SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_exec(database, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(database, 5000);
+    if (openForReading(m_databasePath, 5000, &database) == SQLITE_OK) {
         // It reads each list once in order: a small page cache does.
         sqlite3_exec(database, "PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
     }

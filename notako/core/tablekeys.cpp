@@ -4,7 +4,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -94,13 +93,9 @@ Status TableKeys::fetchFromTheEnd(Rows &rows, int limit) {
         read.push_back(keys.columnInt64(0));
     if (rc != SQLITE_DONE)
         return m_connection.failure(rc);
-    std::reverse(read.begin(), read.end());
-    rows.prependToEnd(read);
     // Fewer than counted: others deleted rows meanwhile, and none is left to read.
-    if (int(read.size()) < wanted) {
-        rows.markUnreadGone();
+    if (!rows.takeFromTheEnd(std::move(read), size_t(wanted)))
         m_atEnd = true;
-    }
     return Status::success();
 }
 
