@@ -2,7 +2,6 @@
 #include "notako/core/totalsupkeep.h"
 #include "notako/shell/backupcheck.h"
 #include "notako/shell/processvalues.h"
-#include "notako/shell/session.h"
 #include "notako/shell/shellforms.h"
 #include "notako/shell/startup.h"
 #include "notako/shell/termination.h"
@@ -20,7 +19,6 @@ int main(int argc, char *argv[]) {
     // Totals whose upkeep failed in an earlier session are counted again.
     (void)Listening::RecountRemembered(ProcessValues::DatabasePath);
     const int status = QApplication::exec();
-    Session::release();
     BackupCheck::finishBeforeExit();
     return status;
 }
